@@ -1,0 +1,12 @@
+#include "launcher/carried_classes.h"
+
+#include "device/opengl_device.h"
+#include "player/class_registry.h"
+
+namespace vistrada {
+
+void register_carried_classes(ClassRegistry& registry) {
+    registry.register_class(OpenGLDeviceC::descriptor());
+}
+
+}  // namespace vistrada

@@ -1,0 +1,30 @@
+#include "player/time_context.h"
+
+namespace vistrada {
+
+double ticks_per_second(int32_t bpm, int32_t beat_division) {
+    return 256.0 * double(bpm) * double(beat_division) / 60.0;
+}
+
+TimeContext::TimeContext(int32_t bpm, int32_t beat_division, int32_t time_value)
+    : bpm_(bpm),
+      beat_division_(beat_division),
+      time_value_(time_value),
+      ticks_per_second_(vistrada::ticks_per_second(bpm, beat_division)),
+      seconds_per_tick_(ticks_per_second_ != 0.0 ? 1.0 / ticks_per_second_ : 0.0) {}
+
+double TimeContext::convert_frames_to_ticks(double frames, double rate) {
+    return rate != 0.0 ? frames / rate * ticks_per_second_ : 0.0;
+}
+
+double TimeContext::convert_ticks_to_frames(double ticks, double rate) {
+    return ticks_per_second_ != 0.0 ? ticks / ticks_per_second_ * rate : 0.0;
+}
+
+int32_t TimeContext::get_bpm() { return bpm_; }
+int32_t TimeContext::get_beat_division() { return beat_division_; }
+int32_t TimeContext::get_time_value() { return time_value_; }
+int32_t TimeContext::get_frame_tag() { return frame_tag_; }
+void TimeContext::set_frame_tag(int32_t tag) { frame_tag_ = tag; }
+
+}  // namespace vistrada

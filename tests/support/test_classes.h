@@ -1,0 +1,59 @@
+// Small plug-in classes the tests register to exercise the document loader:
+// an effect that stores a value and a file reference, and an importable that
+// stores a file name and a payload.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "player/effect.h"
+#include "player/importable.h"
+
+namespace vistrada::testing {
+
+inline constexpr ClassId kTestEffectId{0x7E570000, 1};
+inline constexpr ClassId kTestImportableId{0x7E570001, 1};
+
+class TestEffect : public Effect {
+public:
+    explicit TestEffect(DataObject* parent = nullptr) : Effect(parent) {}
+    PluginObject* create() override { return new TestEffect(); }
+    DataObject* create_child(DataObject* parent) override { return new TestEffect(parent); }
+    void copy(DataObject* other) override;
+    // 0x1000 v1 base data; 0x2000 v1 value (u32) and file-list index (i32).
+    uint32_t save(ChunkWriter* writer) override;
+    uint32_t load(ChunkReader* reader) override;
+    ClassId get_class_id() override { return kTestEffectId; }
+    const char* get_class_name() override { return "Test Effect"; }
+    void do_frame(int32_t time, DeviceContext*, TimeContext*) override { frames.push_back(time); }
+
+    uint32_t value = 0;
+    FileHandle* file = nullptr;
+    std::vector<int32_t> frames;  // times do_frame was called with
+
+    static PluginClass::ClassDescC* descriptor();
+};
+
+class TestImportable : public Importable {
+public:
+    explicit TestImportable(DataObject* parent = nullptr) : Importable(parent) {}
+    PluginObject* create() override { return new TestImportable(); }
+    DataObject* create_child(DataObject* parent) override { return new TestImportable(parent); }
+    void copy(DataObject* other) override;
+    // 0x1000 v1: file name string, payload length u32 and bytes.
+    uint32_t save(ChunkWriter* writer) override;
+    uint32_t load(ChunkReader* reader) override;
+    const char* get_filename() override { return file_name.c_str(); }
+    SuperClassId get_super_class_id() override { return super_class::kFileImporter; }
+    ClassId get_class_id() override { return kTestImportableId; }
+    const char* get_class_name() override { return "Test Importable"; }
+    const char* get_info() override { return "test data"; }
+
+    std::string file_name;
+    std::vector<uint8_t> payload;
+
+    static PluginClass::ClassDescC* descriptor();
+};
+
+}  // namespace vistrada::testing

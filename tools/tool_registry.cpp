@@ -1,0 +1,14 @@
+#include "tools/tool_registry.h"
+
+#include "launcher/carried_classes.h"
+#include "player/class_registry.h"
+
+namespace vistrada::tools {
+
+void setup_registry(ClassRegistry& registry, const std::string& plugin_directory) {
+    // Directory modules first, so that they can replace carried classes.
+    if (!plugin_directory.empty()) registry.load_plugins(plugin_directory.c_str());
+    register_carried_classes(registry);
+}
+
+}  // namespace vistrada::tools
