@@ -4,10 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
 
+#include "player/document.h"
+#include "tests/support/document_fixture.h"
 #include "tests/support/raw_bytes.h"
 #include "tests/support/temp_dir.h"
 
@@ -83,6 +86,93 @@ TEST_F(VistradaTool, BrokenDocumentsPrintTheReportAndExitWithTheStatus) {
         {"info", 64, "which document?"},
         {"info --bogus " + sample_, 64, "unknown option '--bogus'"},
         {"frobnicate", 64, "unknown command 'frobnicate'"},
+    };
+    for (const Case& c : cases) {
+        const Result result = run_tool(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.out;
+        EXPECT_NE(result.out.find(c.says), std::string::npos) << c.arguments << "\n" << result.out;
+    }
+}
+
+// A document of the test fixtures, read through the test classes' module.
+class VistradaToolWithTestClasses : public VistradaTool {
+protected:
+    void SetUp() override {
+        VistradaTool::SetUp();
+        std::filesystem::create_directory(plugins_);
+        std::filesystem::copy_file(TEST_CLASSES_PLUGIN, plugins_ / "test_classes_plugin.so");
+        Document document;
+        testing::fill_test_document(document);
+        ASSERT_EQ(save_document_file(document_.c_str(), document), 0u);
+    }
+    std::string tool(const std::string& command) { return command + " " + document_ + " --plugins " + plugins_.string(); }
+
+    std::filesystem::path plugins_ = dir_.path() / "plugins";
+    std::string document_ = dir_.file("animated.vdoc");
+};
+
+std::vector<nlohmann::json> json_lines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(nlohmann::json::parse(text.substr(start, end - start)));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+TEST_F(VistradaToolWithTestClasses, EvalPrintsEveryParameterAtEveryTick) {
+    const Result result = run_tool(tool("eval") + " --ticks 0,100,150 --effect 0:0");
+    ASSERT_EQ(result.status, 0) << result.out;
+    const auto lines = json_lines(result.out);
+    ASSERT_EQ(lines.size(), 3u * 7u) << "three ticks, seven parameters";
+    EXPECT_EQ(lines[0], nlohmann::json::parse(R"({"tick": 0, "layer": 0, "effect": 0, "gizmo": "Transform",
+                                                 "parameter": "Position", "type": 3, "value": [0, 0]})"));
+    const auto& at_100 = lines[7];
+    EXPECT_EQ(at_100["tick"], 100);
+    EXPECT_EQ(at_100["value"], nlohmann::json::parse("[10, 5]")) << "the second key's value";
+    // "Mode": held 2, then 0 from tick 50.
+    EXPECT_EQ(lines[4]["value"], 2);
+    EXPECT_EQ(lines[7 + 4]["value"], 0);
+    EXPECT_EQ(lines[5]["value"], "hello");
+    // "Source": file keys 0 -> file 1, 120 -> file 2 with offset 30 and scale 0.5.
+    EXPECT_EQ(lines[6]["value"], nlohmann::json::parse(R"({"file": 1, "time": 0})"));
+    EXPECT_EQ(lines[14 + 6]["value"], nlohmann::json::parse(R"({"file": 2, "time": 30})"));
+}
+
+TEST_F(VistradaToolWithTestClasses, InfoJsonShowsGizmosParametersAndKeys) {
+    const Result result = run_tool(tool("info --json"));
+    ASSERT_EQ(result.status, 0) << result.out;
+    const auto tree = nlohmann::json::parse(result.out);
+    const auto& effect = tree["composition"]["layers"][0]["effects"][0];
+    ASSERT_EQ(effect["gizmos"].size(), 2u);
+    const auto& position = effect["gizmos"][0]["parameters"][0];
+    EXPECT_EQ(position["name"], "Position");
+    EXPECT_EQ(position["controller"]["after"], 3);
+    ASSERT_EQ(position["controller"]["keys"].size(), 4u);
+    EXPECT_EQ(position["controller"]["keys"][2]["values"], nlohmann::json::parse("[-3.5, 2.25]"));
+    EXPECT_EQ(position["controller"]["keys"][2]["bias"], 0.125);
+    const auto& mode = effect["gizmos"][1]["parameters"][1];
+    EXPECT_EQ(mode["labels"][2], nlohmann::json::parse(R"({"value": 2, "text": "Auto"})"));
+    const auto& source = effect["gizmos"][1]["parameters"][3];
+    EXPECT_EQ(source["controller"]["keys"][1]["file"], 2);
+    EXPECT_EQ(source["controller"]["keys"][1]["scale"], 0.5);
+    EXPECT_EQ(source["value"]["file"], 1);
+}
+
+TEST_F(VistradaToolWithTestClasses, EvalRefusesBadArguments) {
+    struct Case {
+        std::string arguments;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {tool("eval"), 64, "which ticks?"},
+        {tool("eval") + " --ticks 0:10:0", 64, "does not lead from A to B"},
+        {tool("eval") + " --ticks 1 --effect 5", 64, "LAYER:EFFECT"},
+        {tool("eval") + " --ticks 1 --effect 9:0", 1, "has no effect 9:0"},
+        {"eval " + document_ + " --ticks 1", 5, "Propably missing DLL."},
     };
     for (const Case& c : cases) {
         const Result result = run_tool(c.arguments);

@@ -20,6 +20,7 @@ struct Command {
     int (*run)(const Arguments& arguments);
 };
 
+int run_eval(const Arguments& arguments);
 int run_info(const Arguments& arguments);
 int run_sample(const Arguments& arguments);
 

@@ -11,6 +11,7 @@
 #include "player/layer.h"
 #include "player/time_context.h"
 #include "player/time_segment.h"
+#include "tools/parameter_json.h"
 
 namespace vistrada::tools {
 
@@ -54,29 +55,30 @@ json file_json(int index, FileHandle& handle) {
     return file;
 }
 
-json effect_json(Effect& effect) {
+json effect_json(Effect& effect, FileList& files) {
     return json{{"class", effect.get_class_name()},
                 {"class_id", class_id_json(effect.get_class_id())},
                 {"name", effect.get_name()},
                 {"flags", effect.get_flags()},
-                {"segment", segment_json(*effect.get_timesegment())}};
+                {"segment", segment_json(*effect.get_timesegment())},
+                {"gizmos", gizmos_json(effect, files)}};
 }
 
-json layer_json(Layer& layer) {
+json layer_json(Layer& layer, FileList& files) {
     json effects = json::array();
-    for (int i = 0; i < layer.get_effect_count(); ++i) effects.push_back(effect_json(*layer.get_effect(i)));
+    for (int i = 0; i < layer.get_effect_count(); ++i) effects.push_back(effect_json(*layer.get_effect(i), files));
     return json{{"name", layer.get_name()},
                 {"flags", layer.get_flags()},
                 {"segment", segment_json(*layer.get_timesegment())},
                 {"effects", effects}};
 }
 
-json composition_json(Composition& composition) {
+json composition_json(Composition& composition, FileList& files) {
     json markers = json::array();
     for (const Marker& marker : composition.get_markers())
         markers.push_back(json{{"time", marker.time}, {"name", marker.name}});
     json layers = json::array();
-    for (int i = 0; i < composition.get_layer_count(); ++i) layers.push_back(layer_json(*composition.get_layer(i)));
+    for (int i = 0; i < composition.get_layer_count(); ++i) layers.push_back(layer_json(*composition.get_layer(i), files));
     const auto& rgba = composition.get_background_color();
     return json{{"name", composition.get_name()},
                 {"width", composition.get_layout_width()},
@@ -88,7 +90,7 @@ json composition_json(Composition& composition) {
                 {"time_value", composition.get_time_value()},
                 {"timing_value_2", composition.get_timing_value_2()},
                 {"stored_value", composition.get_stored_value()},
-                {"background", json::array({rgba[0], rgba[1], rgba[2], rgba[3]})},
+                {"background", json::array({float_json(rgba[0]), float_json(rgba[1]), float_json(rgba[2]), float_json(rgba[3])})},
                 {"markers", markers},
                 {"layers", layers}};
 }
@@ -160,7 +162,7 @@ json document_to_json(Document& document) {
     return json{{"music", document.music_file},
                 {"device", device_json(document)},
                 {"files", files},
-                {"composition", composition_json(*document.composition)}};
+                {"composition", composition_json(*document.composition, *document.file_list)}};
 }
 
 void print_document_tree(Document& document, std::FILE* out) {

@@ -22,6 +22,25 @@ const Command kCommands[] = {
      "status: 2 the data ended early, 3 not openable or no device driver, 5 a read\n"
      "error or a class nobody provides, 6 not a Vistrada document.\n",
      run_info},
+    {"eval", "eval DOC --ticks LIST [--effect L:E] [--plugins DIR]", "evaluate parameters at ticks",
+     "Evaluates every parameter of every effect (or only effect E of layer L) at each\n"
+     "tick and prints JSON Lines, one line per tick, layer, effect, gizmo and\n"
+     "parameter, in document order:\n"
+     "\n"
+     "  {\"tick\": 50, \"layer\": 0, \"effect\": 0, \"gizmo\": \"Transform\",\n"
+     "   \"parameter\": \"Position\", \"type\": 3, \"value\": [5, 0]}\n"
+     "\n"
+     "The tick is the effect's own time (0 at the start of its time segment), the\n"
+     "time its parameters are evaluated at. Values: integers as integers, floats as\n"
+     "numbers that read back to the same single-precision value, vectors and colours\n"
+     "as arrays, texts as strings, files as {\"file\": INDEX or null, \"time\": LOCAL}\n"
+     "with INDEX the file's position in the file list.\n"
+     "\n"
+     "  --ticks LIST    comma-separated ticks (negative allowed) and A:B:STEP ranges\n"
+     "                  (B included when a step lands on it), e.g. -10,0:100:25\n"
+     "  --effect L:E    only effect E of layer L (indices from 0)\n"
+     "  --plugins DIR   also load the plug-in modules (*.so) of DIR\n",
+     run_eval},
     {"sample", "sample OUT", "write a small sample document",
      "Writes a small document made with the chunk writer: a few folders, a\n"
      "composition with layers and markers, a music file name and the OpenGL\n"

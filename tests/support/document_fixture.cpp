@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "device/opengl_device.h"
 #include "player/composition.h"
 #include "player/device_context.h"
+#include "player/controller.h"
+#include "player/file_key.h"
 #include "player/file_list.h"
+#include "player/file_parameter.h"
+#include "player/float_parameters.h"
+#include "player/gizmo.h"
+#include "player/int_parameter.h"
+#include "player/value_key.h"
 #include "player/layer.h"
 #include "player/time_segment.h"
 #include "tests/support/test_classes.h"
@@ -28,6 +37,40 @@ TestEffect* add_effect(Layer& layer, const char* name, uint32_t value, std::init
     for (int32_t key : keys) effect->get_timesegment()->add_key(key);
     layer.append_effect(effect);
     return effect;
+}
+
+// Animated position (smooth keys with ease and spline values, looping),
+// held integer, file keys switching between two files, and a constant file.
+void animate(TestEffect& effect, FileHandle* first_file, FileHandle* second_file) {
+    auto& position = static_cast<Vector2Parameter&>(*effect.transform->get_parameter(0));
+    position.add_flags(parameter_flags::kAnimated);
+    Controller& path = *position.get_controller();
+    path.set_after_mode(3);
+    for (auto [time, x, y] : {std::tuple{0, 0.0f, 0.0f}, {100, 10.0f, 5.0f}, {250, -3.5f, 2.25f}, {400, 0.0f, 0.0f}}) {
+        auto* key = static_cast<ValueKey*>(path.add_key(time));
+        key->values[0] = x;
+        key->values[1] = y;
+        key->ease_in = 0.25f;
+        key->tension = 0.5f;
+        key->continuity = -0.25f;
+        key->bias = 0.125f;
+    }
+    path.update_tangents();
+
+    auto& mode = static_cast<IntParameter&>(*effect.attributes->get_parameter(1));
+    mode.add_flags(parameter_flags::kAnimated);
+    static_cast<ValueKey*>(mode.get_controller()->add_key(0))->values[0] = 2;
+    static_cast<ValueKey*>(mode.get_controller()->add_key(50))->values[0] = 0;
+
+    auto& source = static_cast<FileParameter&>(*effect.attributes->get_parameter(3));
+    source.add_flags(parameter_flags::kAnimated);
+    source.set_file(0, first_file);
+    source.set_file(120, second_file);
+    source.set_time_offset(120, 30);
+    source.set_time_scale(120, 0.5f);
+    source.del_flags(parameter_flags::kAnimated);  // stored keys, constant in use
+    source.set_file(0, first_file);
+    source.add_flags(parameter_flags::kAnimated);
 }
 
 }  // namespace
@@ -64,6 +107,7 @@ void fill_test_document(Document& document) {
     top->get_timesegment()->add_key(1500);
     TestEffect* uses_logo = add_effect(*top, "Logo", 1, {0, 200});
     uses_logo->file = logo_handle;
+    animate(*uses_logo, logo_handle, files.get_handle(2));
     add_effect(*top, "Second", 2, {0, 100, 300, 400});
     composition.append_layer(top);
 

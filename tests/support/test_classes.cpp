@@ -2,16 +2,56 @@
 
 #include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
+#include "player/file_parameter.h"
+#include "player/float_parameters.h"
+#include "player/gizmo.h"
+#include "player/int_parameter.h"
+#include "player/text_parameter.h"
 
 namespace vistrada::testing {
 
 using namespace chunk_status;
+
+TestEffect::TestEffect(DataObject* parent)
+    : Effect(parent), transform(new Gizmo(this, "Transform", 0)), attributes(new Gizmo(this, "Attributes", 1, 1)) {
+    transform->add_parameter(new Vector2Parameter(transform, 0, "Position", 0x81, {0, 0}, {0, 0}, {0, 0}, 0.1f));
+    transform->add_parameter(new FloatParameter(transform, 1, "Angle", 0x41, {0}, {0}, {360}, 1.0f));
+    transform->add_parameter(new Vector3Parameter(transform, 2, "Depth", 1, {0, 0, 1}));
+    attributes->add_parameter(new ColorParameter(attributes, 0, "Fill", 0x10, {1, 1, 1, 1}));
+    auto* mode = new IntParameter(attributes, 1, "Mode", 2, 1, 0, 2, 1);
+    mode->add_label(0, "Off");
+    mode->add_label(1, "On");
+    mode->add_label(2, "Auto");
+    attributes->add_parameter(mode);
+    attributes->add_parameter(new TextParameter(attributes, 2, "Caption", 0, "hello"));
+    attributes->add_parameter(new FileParameter(attributes, 3, "Source", 8, SuperClassId{}));
+}
+
+TestEffect::~TestEffect() {
+    release_object(transform);
+    release_object(attributes);
+}
+
+Gizmo* TestEffect::get_gizmo(int index) {
+    switch (index) {
+    case 0: return transform;
+    case 1: return attributes;
+    default: return nullptr;
+    }
+}
+
+int TestEffect::param_changed(uint32_t gizmo_id, uint32_t parameter_id, int32_t time) {
+    changes.push_back(std::to_string(gizmo_id) + ":" + std::to_string(parameter_id) + "@" + std::to_string(time));
+    return 0;
+}
 
 void TestEffect::copy(DataObject* other) {
     if (auto* effect = dynamic_cast<TestEffect*>(other)) {
         copy_base(effect);
         value = effect->value;
         file = effect->file;
+        transform->copy(effect->transform);
+        attributes->copy(effect->attributes);
     }
 }
 
@@ -22,6 +62,12 @@ uint32_t TestEffect::save(ChunkWriter* writer) {
     writer->begin_chunk(0x2000, 1);
     writer->write_u32(value);
     writer->write_i32(writer->get_file_index(file));
+    writer->end_chunk();
+    writer->begin_chunk(0x3000, 1);
+    transform->save(writer);
+    writer->end_chunk();
+    writer->begin_chunk(0x4000, 1);
+    attributes->save(writer);
     return writer->end_chunk();
 }
 
@@ -36,6 +82,10 @@ uint32_t TestEffect::load(ChunkReader* reader) {
             result = reader->read_u32(value);
             if (result == kOk) result = reader->read_i32(index);
             if (result == kOk) reader->add_file_handle_patch(&file, index);
+        } else if (reader->get_chunk_id() == 0x3000 && reader->get_chunk_version() == 1) {
+            result = transform->load(reader);
+        } else if (reader->get_chunk_id() == 0x4000 && reader->get_chunk_version() == 1) {
+            result = attributes->load(reader);
         }
         if (is_failure(result)) return result;
         if ((status = reader->close_chunk()) != kOk) return status;

@@ -15,15 +15,23 @@ namespace vistrada::testing {
 inline constexpr ClassId kTestEffectId{0x7E570000, 1};
 inline constexpr ClassId kTestImportableId{0x7E570001, 1};
 
+// Gizmo "Transform" (id 0): "Position" 2-D vector, "Angle" float clamped
+// to 0..360, "Depth" 3-D vector. Gizmo "Attributes" (id 1): "Fill" colour,
+// "Mode" integer 0..2 with labels, "Caption" text, "Source" file.
 class TestEffect : public Effect {
 public:
-    explicit TestEffect(DataObject* parent = nullptr) : Effect(parent) {}
+    explicit TestEffect(DataObject* parent = nullptr);
+    ~TestEffect() override;
     PluginObject* create() override { return new TestEffect(); }
     DataObject* create_child(DataObject* parent) override { return new TestEffect(parent); }
     void copy(DataObject* other) override;
-    // 0x1000 v1 base data; 0x2000 v1 value (u32) and file-list index (i32).
+    // 0x1000 v1 base data; 0x2000 v1 value (u32) and file-list index (i32);
+    // 0x3000 and 0x4000 the two gizmos.
     uint32_t save(ChunkWriter* writer) override;
     uint32_t load(ChunkReader* reader) override;
+    int get_gizmo_count() override { return 2; }
+    Gizmo* get_gizmo(int index) override;
+    int param_changed(uint32_t gizmo_id, uint32_t parameter_id, int32_t time) override;
     ClassId get_class_id() override { return kTestEffectId; }
     const char* get_class_name() override { return "Test Effect"; }
     void do_frame(int32_t time, DeviceContext*, TimeContext*) override { frames.push_back(time); }
@@ -31,6 +39,9 @@ public:
     uint32_t value = 0;
     FileHandle* file = nullptr;
     std::vector<int32_t> frames;  // times do_frame was called with
+    std::vector<std::string> changes;  // "gizmo:parameter@time" per change notification
+    Gizmo* transform;
+    Gizmo* attributes;
 
     static PluginClass::ClassDescC* descriptor();
 };
