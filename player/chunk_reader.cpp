@@ -282,10 +282,7 @@ uint64_t ChunkReader::remaining_in_chunk() const {
 }
 
 uint32_t ChunkReader::skip_chunks() {
-    uint32_t status;
-    while ((status = open_chunk()) == kOk)
-        if ((status = close_chunk()) != kOk) return status;
-    return status == kEndOfChunk ? kOk : status;
+    return read_chunks(*this, [](uint32_t, uint32_t) { return kOk; });
 }
 
 uint32_t ChunkReader::get_error() { return sticky_status_; }

@@ -112,6 +112,23 @@ private:
     std::vector<std::string> messages_;
 };
 
+// The loop every loader runs over the children of the current chunk:
+// `read_chunk(id, version)` reads a child it knows and returns a status
+// (children it does not know are skipped by returning 0); every child is
+// closed after. Ends with 0 when the enclosing chunk has no more children,
+// else with the status that stopped it.
+template <typename ReadChunk>
+uint32_t read_chunks(ChunkReader& reader, ReadChunk&& read_chunk) {
+    using namespace chunk_status;
+    uint32_t status;
+    while ((status = reader.open_chunk()) == kOk) {
+        const uint32_t result = read_chunk(reader.get_chunk_id(), reader.get_chunk_version());
+        if (is_failure(result)) return result;
+        if ((status = reader.close_chunk()) != kOk) return status;
+    }
+    return status == kEndOfChunk ? kOk : status;
+}
+
 class MemoryChunkReader : public ChunkReader {
 public:
     using ChunkReader::ChunkReader;

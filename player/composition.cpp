@@ -88,24 +88,19 @@ uint32_t Composition::save(ChunkWriter* writer) {
 }
 
 uint32_t Composition::load(ChunkReader* reader) {
-    uint32_t status;
-    while ((status = reader->open_chunk()) == kOk) {
-        uint32_t result = kOk;
-        if (reader->get_chunk_version() == 1) {
-            switch (reader->get_chunk_id()) {
-            case kInfoChunk: result = load_info(reader); break;
-            case kValueChunk: result = reader->read_u32(stored_value_); break;
-            case kColourChunk: result = reader->read_floats(background_.data(), 4); break;
-            case kLayerChunk: result = load_layer(reader); break;
-            case kMarkerChunk: result = load_marker(reader); break;
-            default: break;
-            }
+    const uint32_t status = read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
+        if (version != 1) return kOk;
+        switch (id) {
+        case kInfoChunk: return load_info(reader);
+        case kValueChunk: return reader->read_u32(stored_value_);
+        case kColourChunk: return reader->read_floats(background_.data(), 4);
+        case kLayerChunk: return load_layer(reader);
+        case kMarkerChunk: return load_marker(reader);
+        default: return kOk;
         }
-        if (is_failure(result)) return result;
-        if ((status = reader->close_chunk()) != kOk) return status;
-    }
+    });
     sort_markers(markers_);
-    return status == kEndOfChunk ? kOk : status;
+    return status;
 }
 
 uint32_t Composition::load_info(ChunkReader* reader) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "player/plugin_class.h"
@@ -69,6 +70,9 @@ public:
     const std::vector<Marker>& get_markers() const { return markers_; }
     void add_marker(const Marker& marker);  // keeps the list sorted by time
     void append_layer(Layer* layer);        // takes ownership
+    // A drawing of this composition was refused (it contains itself); true
+    // the first time, so that it is reported once.
+    bool note_drawing_refused() const { return !std::exchange(drawing_refused_, true); }
 
 private:
     void clear_layers();
@@ -88,6 +92,7 @@ private:
     int32_t layout_height_ = 480;
     uint32_t stored_value_ = 0;
     std::array<float, 4> background_{0.0f, 0.0f, 0.0f, 1.0f};
+    mutable bool drawing_refused_ = false;
 };
 
 }  // namespace vistrada

@@ -88,30 +88,22 @@ uint32_t Controller::load_header(ChunkReader* reader) {
 }
 
 uint32_t Controller::load(ChunkReader* reader) {
-    uint32_t status;
-    while ((status = reader->open_chunk()) == kOk) {
-        const uint32_t id = reader->get_chunk_id();
-        uint32_t result = kOk;
-        if (reader->get_chunk_version() == 1) {
-            Key* key = nullptr;
-            if (id == kHeaderChunk) {
-                result = load_header(reader);
-            } else if (id == kValueKeyChunk && !is_file_controller() && channels_ > 0) {
-                key = new ValueKey(this, channels_);
-            } else if (id == kFileKeyChunk && is_file_controller()) {
-                key = new FileKey(this);
-            }
-            if (key) {
-                keys_.push_back(key);
-                result = key->load(reader);
-            }
+    const uint32_t status = read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
+        if (version != 1) return kOk;
+        if (id == kHeaderChunk) return load_header(reader);
+        Key* key = nullptr;
+        if (id == kValueKeyChunk && !is_file_controller() && channels_ > 0) {
+            key = new ValueKey(this, channels_);
+        } else if (id == kFileKeyChunk && is_file_controller()) {
+            key = new FileKey(this);
         }
-        if (is_failure(result)) return result;
-        if ((status = reader->close_chunk()) != kOk) return status;
-    }
+        if (!key) return kOk;
+        keys_.push_back(key);
+        return key->load(reader);
+    });
     sort_keys();
     update_tangents();
-    return status == kEndOfChunk ? kOk : status;
+    return status;
 }
 
 // ---- Keys ------------------------------------------------------------------

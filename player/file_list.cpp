@@ -120,17 +120,12 @@ uint32_t FileList::save(ChunkWriter* writer) {
 }
 
 uint32_t FileList::load(ChunkReader* reader) {
-    uint32_t status;
-    while ((status = reader->open_chunk()) == kOk) {
-        if (reader->get_chunk_id() == FileHandle::kChunkId &&
-            reader->get_chunk_version() <= FileHandle::kChunkVersion) {
-            auto* handle = new FileHandle(this);
-            append(handle);
-            if (const uint32_t result = handle->load(reader); is_failure(result)) return result;
-        }
-        if ((status = reader->close_chunk()) != kOk) return status;
-    }
-    return status == kEndOfChunk ? kOk : status;
+    return read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
+        if (id != FileHandle::kChunkId || version > FileHandle::kChunkVersion) return kOk;
+        auto* handle = new FileHandle(this);
+        append(handle);
+        return handle->load(reader);
+    });
 }
 
 FileHandle* FileList::add_importable(Importable* importable, int32_t parent_index) {

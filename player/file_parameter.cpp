@@ -1,5 +1,6 @@
 #include "player/file_parameter.h"
 
+#include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
 #include "player/controller.h"
 #include "player/file_key.h"
@@ -61,7 +62,7 @@ uint32_t FileParameter::save(ChunkWriter* writer) {
 }
 
 uint32_t FileParameter::load(ChunkReader* reader) {
-    return load_chunks(reader, [this, reader](uint32_t id, uint32_t version) -> uint32_t {
+    return read_chunks(*reader, [this, reader](uint32_t id, uint32_t version) -> uint32_t {
         if (version != 1) return kOk;
         switch (id) {
         case kCommonChunk: return load_common(reader, false);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
 #include "player/controller.h"
 #include "player/gizmo.h"
@@ -60,7 +61,7 @@ uint32_t FloatChannelParameter<T, N, R>::save(ChunkWriter* writer) {
 
 template <uint32_t T, int N, bool R>
 uint32_t FloatChannelParameter<T, N, R>::load(ChunkReader* reader) {
-    return load_chunks(reader, [this, reader](uint32_t id, uint32_t version) -> uint32_t {
+    return read_chunks(*reader, [this, reader](uint32_t id, uint32_t version) -> uint32_t {
         if (version != 1) return kOk;
         if (id == kCommonChunk) return load_common(reader, true);
         if (id != kValueChunk) return kOk;

@@ -59,25 +59,19 @@ uint32_t Gizmo::save(ChunkWriter* writer) {
 }
 
 uint32_t Gizmo::load(ChunkReader* reader) {
-    uint32_t status;
-    while ((status = reader->open_chunk()) == kOk) {
-        const uint32_t id = reader->get_chunk_id();
-        uint32_t result = kOk;
-        if (reader->get_chunk_version() == 1) {
-            if (id == kInfoChunk) {
-                result = reader->read_string(name_, kMaxNameLength);
-                if (result == kOk) result = reader->read_u32(flags_);
-            } else if (id >= kParameterChunkBase) {
-                Parameter* parameter = find_parameter(id - kParameterChunkBase);
-                uint32_t type = 0;
-                if (parameter) result = reader->read_u32(type);
-                if (result == kOk && parameter && type == parameter->get_type()) result = parameter->load(reader);
-            }
+    return read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
+        if (version != 1) return kOk;
+        if (id == kInfoChunk) {
+            const uint32_t status = reader->read_string(name_, kMaxNameLength);
+            return status == kOk ? reader->read_u32(flags_) : status;
         }
-        if (is_failure(result)) return result;
-        if ((status = reader->close_chunk()) != kOk) return status;
-    }
-    return status == kEndOfChunk ? kOk : status;
+        Parameter* parameter = id >= kParameterChunkBase ? find_parameter(id - kParameterChunkBase) : nullptr;
+        if (!parameter) return kOk;
+        uint32_t type = 0;
+        const uint32_t status = reader->read_u32(type);
+        if (status != kOk || type != parameter->get_type()) return status;
+        return parameter->load(reader);
+    });
 }
 
 const char* Gizmo::get_name() { return name_.c_str(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
 #include "player/controller.h"
 #include "player/gizmo.h"
@@ -55,7 +56,7 @@ uint32_t IntParameter::save(ChunkWriter* writer) {
 // The constructor's labels are replaced by the stored ones.
 uint32_t IntParameter::load(ChunkReader* reader) {
     bool labels_cleared = false;
-    return load_chunks(reader, [&](uint32_t id, uint32_t version) -> uint32_t {
+    return read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
         if (version != 1) return kOk;
         if (id == kCommonChunk) return load_common(reader, true);
         if (id == kValueChunk) {

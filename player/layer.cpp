@@ -58,22 +58,15 @@ uint32_t Layer::save(ChunkWriter* writer) {
 }
 
 uint32_t Layer::load(ChunkReader* reader) {
-    uint32_t status;
-    while ((status = reader->open_chunk()) == kOk) {
-        uint32_t result = kOk;
-        if (reader->get_chunk_version() == 1) {
-            if (reader->get_chunk_id() == kInfoChunk) {
-                result = reader->read_string(name_, kMaxNameLength);
-                if (result == kOk) result = reader->read_u32(flags_);
-                if (result == kOk) result = segment_->load(reader);
-            } else if (reader->get_chunk_id() == kEffectChunk) {
-                result = load_effect(reader);
-            }
-        }
-        if (is_failure(result)) return result;
-        if ((status = reader->close_chunk()) != kOk) return status;
-    }
-    return status == kEndOfChunk ? kOk : status;
+    return read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
+        if (version != 1) return kOk;
+        if (id == kEffectChunk) return load_effect(reader);
+        if (id != kInfoChunk) return kOk;
+        uint32_t status = reader->read_string(name_, kMaxNameLength);
+        if (status == kOk) status = reader->read_u32(flags_);
+        if (status == kOk) status = segment_->load(reader);
+        return status;
+    });
 }
 
 uint32_t Layer::load_effect(ChunkReader* reader) {

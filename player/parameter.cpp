@@ -1,5 +1,6 @@
 #include "player/parameter.h"
 
+#include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
 #include "player/controller.h"
 #include "player/gizmo.h"

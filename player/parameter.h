@@ -85,11 +85,6 @@ protected:
     uint32_t load_common(ChunkReader* reader, bool with_controller);
     void set_clamp_from_range(bool range_differs);
 
-    // The loop every kind's load runs: `read_chunk(id, version)` reads a
-    // known chunk and returns a status; unknown chunks are skipped.
-    template <typename ReadChunk>
-    static uint32_t load_chunks(ChunkReader* reader, ReadChunk&& read_chunk);
-
 private:
     uint32_t id_;
     uint32_t style_code_;
@@ -99,23 +94,5 @@ private:
     std::string name_;
     Gizmo* gizmo_;
 };
-
-}  // namespace vistrada
-
-#include "player/chunk_reader.h"
-
-namespace vistrada {
-
-template <typename ReadChunk>
-uint32_t Parameter::load_chunks(ChunkReader* reader, ReadChunk&& read_chunk) {
-    using namespace chunk_status;
-    uint32_t status;
-    while ((status = reader->open_chunk()) == kOk) {
-        const uint32_t result = read_chunk(reader->get_chunk_id(), reader->get_chunk_version());
-        if (is_failure(result)) return result;
-        if ((status = reader->close_chunk()) != kOk) return status;
-    }
-    return status == kEndOfChunk ? kOk : status;
-}
 
 }  // namespace vistrada

@@ -1,5 +1,6 @@
 #include "player/text_parameter.h"
 
+#include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
 #include "player/controller.h"
 #include "player/gizmo.h"
@@ -33,7 +34,7 @@ uint32_t TextParameter::save(ChunkWriter* writer) {
 }
 
 uint32_t TextParameter::load(ChunkReader* reader) {
-    return load_chunks(reader, [this, reader](uint32_t id, uint32_t version) -> uint32_t {
+    return read_chunks(*reader, [this, reader](uint32_t id, uint32_t version) -> uint32_t {
         if (version != 1) return kOk;
         if (id == kCommonChunk) return load_common(reader, false);
         if (id == kValueChunk) return reader->read_string(value_, kMaxLength);

@@ -47,24 +47,17 @@ uint32_t TimeSegment::save(ChunkWriter* writer) {
 }
 
 uint32_t TimeSegment::load(ChunkReader* reader) {
-    uint32_t status;
-    while ((status = reader->open_chunk()) == kOk) {
-        const uint32_t id = reader->get_chunk_id();
-        const uint32_t version = reader->get_chunk_version();
-        uint32_t result = kOk;
-        if (id == kOffsetChunk && (version == 1 || version == 2)) {
-            // Version 1 carries a second value after the offset; it is ignored.
-            result = reader->read_i32(offset_);
-        } else if (id == kKeyChunk && (version == 1 || version == 2)) {
-            auto* key = new Key(this);
-            keys_.push_back(key);
-            result = key->load(reader);
-        }
-        if (is_failure(result)) return result;
-        if ((status = reader->close_chunk()) != kOk) return status;
-    }
+    const uint32_t status = read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
+        if (version != 1 && version != 2) return kOk;
+        // Version 1 carries a second value after the offset; it is ignored.
+        if (id == kOffsetChunk) return reader->read_i32(offset_);
+        if (id != kKeyChunk) return kOk;
+        auto* key = new Key(this);
+        keys_.push_back(key);
+        return key->load(reader);
+    });
     sort_keys();
-    return status == kEndOfChunk ? kOk : status;
+    return status;
 }
 
 int32_t TimeSegment::get_offset() { return offset_; }

@@ -9,7 +9,14 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "device/opengl_device.h"
+#include "player/composition.h"
+#include "player/device_context.h"
 #include "player/document.h"
+#include "player/layer.h"
+#include "player/time_segment.h"
+#include "tests/support/test_classes.h"
+#include "tools/png_writer.h"
 #include "tests/support/document_fixture.h"
 #include "tests/support/raw_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -61,8 +68,10 @@ TEST_F(VistradaTool, InfoJsonFollowsTheSchema) {
     const auto tree = nlohmann::json::parse(result.out);
     EXPECT_EQ(tree["music"], "music.mp3");
     EXPECT_EQ(tree["device"]["class_id"], nlohmann::json::array({0, 10000}));
-    EXPECT_EQ(tree["files"].size(), 3u);
+    ASSERT_EQ(tree["files"].size(), 5u);
     EXPECT_EQ(tree["files"][2]["parent"], 0);
+    EXPECT_EQ(tree["files"][3]["class"], "Scene");
+    EXPECT_EQ(tree["files"][3]["info"], "160 x 120, 0 layers");
     const auto& composition = tree["composition"];
     EXPECT_EQ(composition["width"], 800);
     EXPECT_EQ(composition["bpm"], 120);
@@ -179,6 +188,116 @@ TEST_F(VistradaToolWithTestClasses, EvalRefusesBadArguments) {
         EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.out;
         EXPECT_NE(result.out.find(c.says), std::string::npos) << c.arguments << "\n" << result.out;
     }
+}
+
+// Two quads: red on the left for the first second, green on the right from
+// tick 1024 on, on a 40 x 30 document with a grey background.
+void write_quad_document(const std::string& path) {
+    Document document;
+    document.devices->add(new OpenGLDeviceC());
+    Composition& composition = *document.composition;
+    composition.set_layout_size(40, 30);
+    composition.set_length(4096);
+    composition.set_background_color({0.5f, 0.5f, 0.5f, 1});
+    auto* layer = new Layer(&composition);
+    layer->get_timesegment()->add_key(0);
+    layer->get_timesegment()->add_key(4096);
+    auto* red = new testing::QuadEffect();
+    red->rect = {{0, 0}, {20, 30}};
+    red->colour[1] = red->colour[2] = 0;
+    red->get_timesegment()->add_key(0);
+    red->get_timesegment()->add_key(2048);
+    auto* green = new testing::QuadEffect();
+    green->rect = {{20, 0}, {40, 30}};
+    green->colour[0] = green->colour[2] = 0;
+    green->get_timesegment()->add_key(1024);
+    green->get_timesegment()->add_key(4096);
+    layer->append_effect(red);
+    layer->append_effect(green);
+    composition.append_layer(layer);
+    ASSERT_EQ(save_document_file(path.c_str(), document), 0u);
+}
+
+struct Picture {
+    std::vector<uint8_t> rgb;
+    int width = 0, height = 0;
+    std::array<int, 3> at(int x, int y_top) const {
+        const size_t i = (size_t(y_top) * size_t(width) + size_t(x)) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+Picture read_picture(const std::string& path) {
+    Picture picture;
+    std::string error;
+    EXPECT_TRUE(tools::read_png_rgb(path, picture.rgb, picture.width, picture.height, error)) << error;
+    return picture;
+}
+
+TEST_F(VistradaToolWithTestClasses, RenderDrawsFramesAsThePlayerWould) {
+    const std::string quads = dir_.file("quads.vdoc");
+    write_quad_document(quads);
+    const std::string plugins = " --plugins " + plugins_.string();
+    constexpr std::array<int, 3> red{255, 0, 0}, green{0, 255, 0}, grey{128, 128, 128};
+
+    ASSERT_EQ(run_tool("render " + quads + " --tick 100 -o " + dir_.file("early.png") + plugins).status, 0);
+    const Picture early = read_picture(dir_.file("early.png"));
+    ASSERT_EQ(early.width, 40);
+    ASSERT_EQ(early.height, 30);
+    EXPECT_EQ(early.at(5, 5), red);
+    EXPECT_EQ(early.at(35, 5), grey) << "the green quad starts at tick 1024";
+
+    // 0.75 s at 2048 ticks per second is tick 1536: both quads.
+    ASSERT_EQ(run_tool("render " + quads + " --time 0.75 -o " + dir_.file("both.png") + plugins).status, 0);
+    const Picture both = read_picture(dir_.file("both.png"));
+    EXPECT_EQ(both.at(5, 25), red);
+    EXPECT_EQ(both.at(35, 25), green);
+
+    // A window twice as wide letterboxes the document.
+    ASSERT_EQ(run_tool("render " + quads + " --tick 3000 --size 80x30 -o " + dir_.file("wide.png") + plugins).status,
+              0);
+    const Picture wide = read_picture(dir_.file("wide.png"));
+    ASSERT_EQ(wide.width, 80);
+    EXPECT_EQ(wide.at(5, 5), (std::array<int, 3>{128, 128, 128})) << "the cleared bar";
+    EXPECT_EQ(wide.at(50, 5), green);
+
+    const Result sequence = run_tool("render " + quads + " --frames 0:3000:1000 -o " + dir_.file("seq") + plugins);
+    ASSERT_EQ(sequence.status, 0) << sequence.out;
+    for (const char* name : {"frame_000000.png", "frame_000001.png", "frame_000002.png", "frame_000003.png"})
+        EXPECT_TRUE(std::filesystem::exists(dir_.path() / "seq" / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "seq" / "frame_000004.png"));
+    EXPECT_EQ(read_picture((dir_.path() / "seq" / "frame_000003.png").string()).at(5, 5), grey);
+}
+
+TEST_F(VistradaToolWithTestClasses, RenderAndBenchRefuseBadArguments) {
+    struct Case {
+        std::string arguments;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {tool("render") + " -o x.png", 64, "give one of --tick, --time or --frames"},
+        {tool("render") + " --tick 1 --time 2 -o x.png", 64, "give one of"},
+        {tool("render") + " --tick 1", 64, "where to?"},
+        {tool("render") + " --tick 1 --size 0x5 -o x.png", 64, "--size needs WxH"},
+        {tool("render") + " --frames 10 -o out", 64, "FROM:TO:STEP"},
+        {tool("render") + " --tick 1 -o /no/such/dir/x.png", 1, "cannot write"},
+        {tool("bench") + " --frames 0", 64, "--frames needs a count"},
+    };
+    for (const Case& c : cases) {
+        const Result result = run_tool(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.out;
+        EXPECT_NE(result.out.find(c.says), std::string::npos) << c.arguments << "\n" << result.out;
+    }
+}
+
+TEST_F(VistradaToolWithTestClasses, BenchPrintsItsFigures) {
+    const Result result = run_tool(tool("bench") + " --frames 5 --size 64x48");
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("5 frames at 64x48"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("document"), std::string::npos);
+    EXPECT_NE(result.out.find("empty"), std::string::npos);
+    EXPECT_NE(result.out.find("fps"), std::string::npos);
 }
 
 TEST_F(VistradaTool, HelpListsTheCommands) {

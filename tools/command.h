@@ -20,8 +20,10 @@ struct Command {
     int (*run)(const Arguments& arguments);
 };
 
+int run_bench(const Arguments& arguments);
 int run_eval(const Arguments& arguments);
 int run_info(const Arguments& arguments);
+int run_render(const Arguments& arguments);
 int run_sample(const Arguments& arguments);
 
 // Prints "vistrada: <message>" and the command's usage to stderr; returns

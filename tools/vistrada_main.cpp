@@ -22,6 +22,17 @@ const Command kCommands[] = {
      "status: 2 the data ended early, 3 not openable or no device driver, 5 a read\n"
      "error or a class nobody provides, 6 not a Vistrada document.\n",
      run_info},
+    {"bench", "bench DOC [--frames N] [--size WxH] [--plugins DIR]", "measure frames per second off-screen",
+     "Draws N frames (default 100) at evenly spaced ticks over the composition's\n"
+     "length off-screen, and prints frames per second, milliseconds per frame (the\n"
+     "GL finished with each frame) and the CPU time per frame split into parameter\n"
+     "evaluation and drawing; then the same for an empty composition of the same\n"
+     "size: the floor the device alone costs.\n"
+     "\n"
+     "  --frames N      how many frames (default 100)\n"
+     "  --size WxH      window size (default: the composition's layout size)\n"
+     "  --plugins DIR   also load the plug-in modules (*.so) of DIR\n",
+     run_bench},
     {"eval", "eval DOC --ticks LIST [--effect L:E] [--plugins DIR]", "evaluate parameters at ticks",
      "Evaluates every parameter of every effect (or only effect E of layer L) at each\n"
      "tick and prints JSON Lines, one line per tick, layer, effect, gizmo and\n"
@@ -41,6 +52,21 @@ const Command kCommands[] = {
      "  --effect L:E    only effect E of layer L (indices from 0)\n"
      "  --plugins DIR   also load the plug-in modules (*.so) of DIR\n",
      run_eval},
+    {"render", "render DOC (--tick T | --time SECONDS | --frames FROM:TO:STEP) [--size WxH] -o OUT",
+     "draw frames into PNG files",
+     "Draws frames exactly as the player would at those times, off-screen (no\n"
+     "display needed), and writes PNG files: one file OUT for --tick or --time,\n"
+     "numbered files OUT/frame_000000.png, ... for --frames.\n"
+     "\n"
+     "  --tick T               the frame at tick T of the composition\n"
+     "  --time SECONDS         the frame the player draws when the music is at SECONDS\n"
+     "  --frames FROM:TO:STEP  frames at ticks FROM, FROM+STEP, ... up to TO\n"
+     "  --size WxH             window size (default: the composition's layout size;\n"
+     "                         another aspect shows the layout letterboxed, as a\n"
+     "                         window of that size would)\n"
+     "  -o OUT                 the PNG file, or the folder for --frames\n"
+     "  --plugins DIR          also load the plug-in modules (*.so) of DIR\n",
+     run_render},
     {"sample", "sample OUT", "write a small sample document",
      "Writes a small document made with the chunk writer: a few folders, a\n"
      "composition with layers and markers, a music file name and the OpenGL\n"

@@ -25,6 +25,7 @@ void register_test_classes(ClassRegistry& registry) {
     registry.register_class(OpenGLDeviceC::descriptor());
     registry.register_class(TestEffect::descriptor());
     registry.register_class(TestImportable::descriptor());
+    registry.register_class(QuadEffect::descriptor());
 }
 
 namespace {

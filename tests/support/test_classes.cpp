@@ -1,6 +1,10 @@
 #include "tests/support/test_classes.h"
 
+#include <epoxy/gl.h>
+
 #include "player/chunk_reader.h"
+#include "player/device_context.h"
+#include "player/device_driver.h"
 #include "player/chunk_writer.h"
 #include "player/file_parameter.h"
 #include "player/float_parameters.h"
@@ -72,30 +76,82 @@ uint32_t TestEffect::save(ChunkWriter* writer) {
 }
 
 uint32_t TestEffect::load(ChunkReader* reader) {
-    uint32_t status;
-    while ((status = reader->open_chunk()) == kOk) {
-        uint32_t result = kOk;
-        if (reader->get_chunk_id() == 0x1000 && reader->get_chunk_version() == 1) {
-            result = load_base(reader);
-        } else if (reader->get_chunk_id() == 0x2000 && reader->get_chunk_version() == 1) {
+    return read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
+        if (version != 1) return kOk;
+        switch (id) {
+        case 0x1000: return load_base(reader);
+        case 0x2000: {
             int32_t index = -1;
-            result = reader->read_u32(value);
-            if (result == kOk) result = reader->read_i32(index);
-            if (result == kOk) reader->add_file_handle_patch(&file, index);
-        } else if (reader->get_chunk_id() == 0x3000 && reader->get_chunk_version() == 1) {
-            result = transform->load(reader);
-        } else if (reader->get_chunk_id() == 0x4000 && reader->get_chunk_version() == 1) {
-            result = attributes->load(reader);
+            uint32_t status = reader->read_u32(value);
+            if (status == kOk) status = reader->read_i32(index);
+            if (status == kOk) reader->add_file_handle_patch(&file, index);
+            return status;
         }
-        if (is_failure(result)) return result;
-        if ((status = reader->close_chunk()) != kOk) return status;
-    }
-    return status == kEndOfChunk ? kOk : status;
+        case 0x3000: return transform->load(reader);
+        case 0x4000: return attributes->load(reader);
+        default: return kOk;
+        }
+    });
 }
 
 PluginClass::ClassDescC* TestEffect::descriptor() {
     static ClassDescFor<TestEffect> desc({kClassTypeEffect, kTestEffectId, super_class::kEffect, "Test Effect",
                                           "Test Effect", "int://TestEffect.html"});
+    return &desc;
+}
+
+void QuadEffect::copy(DataObject* other) {
+    if (auto* effect = dynamic_cast<QuadEffect*>(other)) {
+        copy_base(effect);
+        rect = effect->rect;
+        std::copy(std::begin(effect->colour), std::end(effect->colour), colour);
+    }
+}
+
+uint32_t QuadEffect::save(ChunkWriter* writer) {
+    writer->begin_chunk(0x1000, 1);
+    save_base(writer);
+    writer->end_chunk();
+    writer->begin_chunk(0x2000, 1);
+    const float corners[4] = {rect.min.x, rect.min.y, rect.max.x, rect.max.y};
+    writer->write_floats(corners, 4);
+    writer->write_floats(colour, 4);
+    return writer->end_chunk();
+}
+
+uint32_t QuadEffect::load(ChunkReader* reader) {
+    return read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
+        if (version != 1) return kOk;
+        if (id == 0x1000) return load_base(reader);
+        if (id != 0x2000) return kOk;
+        float corners[4] = {};
+        uint32_t status = reader->read_floats(corners, 4);
+        if (status == kOk) status = reader->read_floats(colour, 4);
+        rect = {{corners[0], corners[1]}, {corners[2], corners[3]}};
+        return status;
+    });
+}
+
+void QuadEffect::do_frame(int32_t time, DeviceContext* devices, TimeContext*) {
+    frames.push_back(time);
+    DeviceInterface* device = devices ? devices->find_by_super_class(super_class::kDeviceDriver) : nullptr;
+    auto* viewport = device ? static_cast<Viewport*>(device->query_interface(super_class::kViewport)) : nullptr;
+    if (!viewport) return;
+    viewport->set_ortho(rect, rect.min.x, rect.max.x, rect.max.y, rect.min.y, -1, 1);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glColor4fv(colour);
+    glBegin(GL_QUADS);
+    glVertex2f(rect.min.x, rect.min.y);
+    glVertex2f(rect.max.x, rect.min.y);
+    glVertex2f(rect.max.x, rect.max.y);
+    glVertex2f(rect.min.x, rect.max.y);
+    glEnd();
+}
+
+PluginClass::ClassDescC* QuadEffect::descriptor() {
+    static ClassDescFor<QuadEffect> desc({kClassTypeEffect, kQuadEffectId, super_class::kEffect, "Quad Effect",
+                                          "Quad Effect", "int://QuadEffect.html"});
     return &desc;
 }
 
@@ -115,22 +171,18 @@ uint32_t TestImportable::save(ChunkWriter* writer) {
 }
 
 uint32_t TestImportable::load(ChunkReader* reader) {
-    uint32_t status;
-    while ((status = reader->open_chunk()) == kOk) {
-        if (reader->get_chunk_id() == 0x1000 && reader->get_chunk_version() == 1) {
-            uint32_t size = 0;
-            uint32_t result = reader->read_string(file_name, 255);
-            if (result == kOk) result = reader->read_u32(size);
-            if (result == kOk && size > reader->remaining_in_chunk()) result = kReadError;
-            if (result == kOk) {
-                payload.resize(size);
-                result = reader->read(payload.data(), size);
-            }
-            if (is_failure(result)) return result;
+    return read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
+        if (id != 0x1000 || version != 1) return kOk;
+        uint32_t size = 0;
+        uint32_t status = reader->read_string(file_name, 255);
+        if (status == kOk) status = reader->read_u32(size);
+        if (status == kOk && size > reader->remaining_in_chunk()) status = kReadError;
+        if (status == kOk) {
+            payload.resize(size);
+            status = reader->read(payload.data(), size);
         }
-        if ((status = reader->close_chunk()) != kOk) return status;
-    }
-    return status == kEndOfChunk ? kOk : status;
+        return status;
+    });
 }
 
 PluginClass::ClassDescC* TestImportable::descriptor() {

@@ -14,6 +14,7 @@ namespace vistrada::testing {
 
 inline constexpr ClassId kTestEffectId{0x7E570000, 1};
 inline constexpr ClassId kTestImportableId{0x7E570001, 1};
+inline constexpr ClassId kQuadEffectId{0x7E570002, 1};
 
 // Gizmo "Transform" (id 0): "Position" 2-D vector, "Angle" float clamped
 // to 0..360, "Depth" 3-D vector. Gizmo "Attributes" (id 1): "Fill" colour,
@@ -42,6 +43,30 @@ public:
     std::vector<std::string> changes;  // "gizmo:parameter@time" per change notification
     Gizmo* transform;
     Gizmo* attributes;
+
+    static PluginClass::ClassDescC* descriptor();
+};
+
+// Draws one flat-coloured rectangle (layout units) the way image effects
+// draw: an orthographic projection onto the rectangle, clipped by the
+// device's scissor. Records the times it is drawn at.
+class QuadEffect : public Effect {
+public:
+    explicit QuadEffect(DataObject* parent = nullptr) : Effect(parent) {}
+    PluginObject* create() override { return new QuadEffect(); }
+    DataObject* create_child(DataObject* parent) override { return new QuadEffect(parent); }
+    void copy(DataObject* other) override;
+    // 0x1000 v1 base data; 0x2000 v1 rectangle (4 floats) and colour (4).
+    uint32_t save(ChunkWriter* writer) override;
+    uint32_t load(ChunkReader* reader) override;
+    ClassId get_class_id() override { return kQuadEffectId; }
+    const char* get_class_name() override { return "Quad Effect"; }
+    void do_frame(int32_t time, DeviceContext* devices, TimeContext*) override;
+    Box2 get_bbox() override { return rect; }
+
+    Box2 rect{{0, 0}, {10, 10}};
+    float colour[4] = {1, 1, 1, 1};
+    std::vector<int32_t> frames;
 
     static PluginClass::ClassDescC* descriptor();
 };

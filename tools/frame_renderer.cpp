@@ -1,0 +1,56 @@
+#include "tools/frame_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include "device/opengl_device.h"
+#include "player/composition.h"
+#include "player/device_context.h"
+#include "player/device_setup.h"
+#include "player/document.h"
+#include "player/frame.h"
+#include "player/key_math.h"
+#include "player/scene_to_image_import.h"
+
+namespace vistrada::tools {
+
+int32_t tick_at_seconds(double seconds, const TimeContext& time_context) {
+    const double milliseconds = seconds * 1000.0;
+    return key_math::truncate_to_int(milliseconds * time_context.ticks_per_second() * 0.001);
+}
+
+FrameRenderer::FrameRenderer(Document& document) : document_(document) {}
+
+FrameRenderer::~FrameRenderer() { SceneToImageImport::release_pool(); }
+
+bool FrameRenderer::open(int width, int height, std::string& error) {
+    device_ = dynamic_cast<OpenGLDeviceC*>(document_.devices->find_by_super_class(super_class::kDeviceDriver));
+    if (!device_) {
+        error = "the document has no OpenGL device driver";
+        return false;
+    }
+    device_->set_headless(true);
+    DeviceSettings settings;
+    settings.window_width = width;
+    settings.window_height = height;
+    if (!init_graphics_devices(document_, settings)) {
+        error = "the OpenGL device could not open a window";
+        return false;
+    }
+    initialize_document(1, *document_.composition, document_.file_list.get(), document_.devices.get());
+    time_context_.emplace(make_time_context(*document_.composition));
+    return true;
+}
+
+std::vector<uint8_t> FrameRenderer::render(int32_t tick, int& width, int& height) {
+    draw_frame(*document_.composition, *document_.devices, *time_context_, tick, false);
+    std::vector<uint8_t> rgb = device_->read_frame(width, height);
+    device_->flush();
+    return rgb;
+}
+
+void FrameRenderer::draw(int32_t tick, bool finish) {
+    draw_frame(*document_.composition, *document_.devices, *time_context_, tick, true);
+    if (finish) glFinish();
+}
+
+}  // namespace vistrada::tools
