@@ -44,11 +44,20 @@ void Gizmo::copy(DataObject* other) {
     }
 }
 
-uint32_t Gizmo::save(ChunkWriter* writer) {
-    writer->begin_chunk(kInfoChunk, 1);
+void Gizmo::save_info(ChunkWriter* writer, uint32_t version) {
+    writer->begin_chunk(kInfoChunk, version);
     writer->write_string(name_, kMaxNameLength);
     writer->write_u32(flags_);
     writer->end_chunk();
+}
+
+uint32_t Gizmo::load_info(ChunkReader* reader) {
+    const uint32_t status = reader->read_string(name_, kMaxNameLength);
+    return status == kOk ? reader->read_u32(flags_) : status;
+}
+
+uint32_t Gizmo::save(ChunkWriter* writer) {
+    save_info(writer, 1);
     for (Parameter* parameter : parameters_) {
         writer->begin_chunk(kParameterChunkBase + parameter->get_id(), 1);
         writer->write_u32(parameter->get_type());
@@ -61,10 +70,7 @@ uint32_t Gizmo::save(ChunkWriter* writer) {
 uint32_t Gizmo::load(ChunkReader* reader) {
     return read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
         if (version != 1) return kOk;
-        if (id == kInfoChunk) {
-            const uint32_t status = reader->read_string(name_, kMaxNameLength);
-            return status == kOk ? reader->read_u32(flags_) : status;
-        }
+        if (id == kInfoChunk) return load_info(reader);
         Parameter* parameter = id >= kParameterChunkBase ? find_parameter(id - kParameterChunkBase) : nullptr;
         if (!parameter) return kOk;
         uint32_t type = 0;

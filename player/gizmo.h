@@ -53,6 +53,10 @@ public:
     virtual Parameter* find_parameter(uint32_t parameter_id);
 
     // Not in the slot table.
+    // The 0x1000 chunk (name and flags) in the given version, and its
+    // contents when reading. Groups with chunk layouts of their own use them.
+    void save_info(ChunkWriter* writer, uint32_t version);
+    uint32_t load_info(ChunkReader* reader);
     uint32_t get_id() const { return id_; }
     uint32_t get_flags() const { return flags_; }
     uint32_t get_flag_argument() const { return flag_argument_; }
