@@ -73,7 +73,9 @@ struct PeLayout {
 // Reads the headers of an image of `size` bytes. False for anything that is
 // not a well-formed PE32 image: a missing signature, headers or section data
 // that run past the end, sections on top of the headers, a huge image.
-bool read_layout(const uint8_t* bytes, size_t size, PeLayout& layout) {
+// `mapped`: the headers of a loaded image, whose section data were checked
+// when it was loaded and now lie at their RVAs.
+bool read_layout(const uint8_t* bytes, size_t size, PeLayout& layout, bool mapped = false) {
     if (!bytes || size < 64 || bytes[0] != 'M' || bytes[1] != 'Z') return false;
     const uint64_t nt = le32(bytes + 60);
     if (nt + kNtHeadersSize > size) return false;
@@ -100,7 +102,8 @@ bool read_layout(const uint8_t* bytes, size_t size, PeLayout& layout) {
     for (uint16_t i = 0; i < section_count; ++i) {
         const uint8_t* header = bytes + section_table + uint64_t{i} * kSectionHeaderSize;
         const Section section{le32(header + 12), le32(header + 8), le32(header + 16), le32(header + 20)};
-        if (section.raw_size && section.raw_pointer && uint64_t{section.raw_pointer} + section.raw_size > size)
+        if (!mapped && section.raw_size && section.raw_pointer &&
+            uint64_t{section.raw_pointer} + section.raw_size > size)
             return false;
         if (section.mapped_end() > section.virtual_address && section.virtual_address < layout.headers_size)
             return false;
@@ -241,7 +244,7 @@ bool read_mapped_layout(void* base, PeLayout& layout) {
     const auto* bytes = static_cast<const uint8_t*>(base);
     const uint64_t nt = le32(bytes + 60);
     const uint32_t headers_size = le32(bytes + nt + 24 + 60);
-    return read_layout(bytes, headers_size, layout);
+    return read_layout(bytes, headers_size, layout, true);
 }
 
 }  // namespace
