@@ -51,6 +51,8 @@ struct LayoutCase {
     ToneSpec spec;
 };
 
+void PrintTo(const LayoutCase& layout, std::ostream* out) { *out << layout.name; }
+
 class DecoderLayouts : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(DecoderLayouts, DecodesTheToneAtTheOutputRateWithItsLengthAndPitch) {
