@@ -190,9 +190,9 @@ FSOUND_EXPORT FSOUND_STREAM* FSOUND_API FSOUND_Stream_Open(const char* name_or_d
         if (offset > length) return fail(fsound::kErrInvalidParam), nullptr;
         // The stream keeps its own copy: the caller's block may go.
         const auto* bytes = reinterpret_cast<const uint8_t*>(name_or_data);
-        result = decoder->open_memory(std::vector<uint8_t>(bytes + offset, bytes + length), state.rate);
+        result = decoder->open_memory(std::vector<uint8_t>(bytes + offset, bytes + length));
     } else {
-        result = decoder->open_file(name_or_data, offset, length, state.rate);
+        result = decoder->open_file(name_or_data, offset, length);
     }
     if (result != fsound::kErrNone) return fail(result), nullptr;
     state.streams.push_back(std::make_unique<SoundStream>(std::move(decoder), state.rate));

@@ -80,6 +80,7 @@ void ensure_library() {
 struct Mp3Decoder::Impl {
     mpg123_handle* handle = nullptr;
     std::unique_ptr<Source> source;
+    long rate = 0;
     bool finished = false;
 
     ~Impl() {
@@ -89,27 +90,28 @@ struct Mp3Decoder::Impl {
         }
     }
 
-    int open(std::unique_ptr<Source> opened, int output_rate) {
+    int open(std::unique_ptr<Source> opened) {
         ensure_library();
         source = std::move(opened);
         int error = MPG123_OK;
         handle = mpg123_new(nullptr, &error);
         if (!handle) return fsound::kErrMemory;
         mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
-        // One output format: the device's rate, stereo, 16 bit; mpg123
-        // resamples and duplicates mono channels to reach it.
+        mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0);
+        // Stereo 16 bit at every MPEG rate: mono is doubled, nothing resampled.
         mpg123_format_none(handle);
-        if (mpg123_format(handle, output_rate, MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK)
-            return fsound::kErrInvalidParam;
+        const long* rates = nullptr;
+        size_t rate_count = 0;
+        mpg123_rates(&rates, &rate_count);
+        for (size_t i = 0; i < rate_count; ++i) mpg123_format(handle, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
         if (mpg123_replace_reader_handle(handle, read_source, seek_source, nullptr) != MPG123_OK ||
             mpg123_open_handle(handle, source.get()) != MPG123_OK)
             return fsound::kErrFileBad;
         // A stream is an MP3 stream when its first frame decodes: getformat
         // parses up to it (skipping tags and a little junk).
-        long rate = 0;
         int channels = 0, encoding = 0;
         if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK) return fsound::kErrFileFormat;
-        if (rate != output_rate || channels != 2 || encoding != MPG123_ENC_SIGNED_16) return fsound::kErrFileFormat;
+        if (rate <= 0 || channels != 2 || encoding != MPG123_ENC_SIGNED_16) return fsound::kErrFileFormat;
         return fsound::kErrNone;
     }
 };
@@ -117,15 +119,15 @@ struct Mp3Decoder::Impl {
 Mp3Decoder::Mp3Decoder() : impl_(std::make_unique<Impl>()) {}
 Mp3Decoder::~Mp3Decoder() = default;
 
-int Mp3Decoder::open_memory(std::vector<uint8_t> data, int output_rate) {
+int Mp3Decoder::open_memory(std::vector<uint8_t> data) {
     if (data.empty()) return fsound::kErrFileFormat;
     auto source = std::make_unique<Source>();
     source->size = static_cast<int64_t>(data.size());
     source->bytes = std::move(data);
-    return impl_->open(std::move(source), output_rate);
+    return impl_->open(std::move(source));
 }
 
-int Mp3Decoder::open_file(const char* path, int64_t offset, int64_t length, int output_rate) {
+int Mp3Decoder::open_file(const char* path, int64_t offset, int64_t length) {
     auto source = std::make_unique<Source>();
     source->fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (source->fd < 0) return errno == ENOENT || errno == ENOTDIR ? fsound::kErrFileNotFound : fsound::kErrFileBad;
@@ -135,8 +137,10 @@ int Mp3Decoder::open_file(const char* path, int64_t offset, int64_t length, int 
     source->begin = offset;
     source->size = status.st_size - offset;
     if (length > 0) source->size = std::min<int64_t>(source->size, length);
-    return impl_->open(std::move(source), output_rate);
+    return impl_->open(std::move(source));
 }
+
+int Mp3Decoder::rate() const { return static_cast<int>(impl_->rate); }
 
 size_t Mp3Decoder::read(int16_t* out, size_t frames) {
     if (!impl_->handle || impl_->finished) return 0;
@@ -149,8 +153,18 @@ size_t Mp3Decoder::read(int16_t* out, size_t frames) {
         size_t done = 0;
         const int result = mpg123_read(impl_->handle, bytes + total, wanted - total, &done);
         total += done;
-        if (result == MPG123_OK || result == MPG123_NEW_FORMAT) {
-            if (done == 0 && result == MPG123_OK) break;
+        if (result == MPG123_NEW_FORMAT) {
+            long rate = 0;
+            int channels = 0, encoding = 0;
+            mpg123_getformat(impl_->handle, &rate, &channels, &encoding);
+            if (rate == impl_->rate) continue;
+            // A stream that changes its rate is not one piece of music:
+            // it ends where the change comes.
+            impl_->finished = true;
+            break;
+        }
+        if (result == MPG123_OK) {
+            if (done == 0) break;
             continue;
         }
         // MPG123_DONE, or an error the decoder cannot resync from: the

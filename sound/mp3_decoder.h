@@ -1,8 +1,10 @@
 // MP3 decoding for the sound module: MPEG-1/2/2.5 layer III (and I/II),
 // mono or stereo, CBR or VBR, any common sample rate, ID3 tags skipped.
-// Always delivers interleaved signed 16-bit stereo at the output rate chosen
-// at open, resampling and up-mixing as needed, without the encoder's delay
-// and padding when the stream says how long they are.
+// Delivers interleaved signed 16-bit stereo (mono is doubled) at the
+// stream's own rate, without the encoder's delay and padding when the stream
+// says how long they are. Resampling is the caller's: mpg123's own resampler
+// walks every frame a stream's header claims, which a hostile header makes
+// billions.
 #pragma once
 
 #include <cstddef>
@@ -22,14 +24,17 @@ public:
     // Open a stream; the result is 0 or an FSOUND error code: not an MP3
     // stream (no decodable frame) is kErrFileFormat, a missing file
     // kErrFileNotFound, an unreadable one kErrFileBad.
-    int open_memory(std::vector<uint8_t> data, int output_rate);
+    int open_memory(std::vector<uint8_t> data);
     // `length` 0 means "to the end of the file".
-    int open_file(const char* path, int64_t offset, int64_t length, int output_rate);
+    int open_file(const char* path, int64_t offset, int64_t length);
 
+    // The stream's sample rate (from its first frame).
+    int rate() const;
     // Decodes up to `frames` stereo frames into `out`; 0 at the end of the
-    // stream (or at a point the decoder cannot get past).
+    // stream (or at a point the decoder cannot get past, such as a change of
+    // sample rate).
     size_t read(int16_t* out, size_t frames);
-    // Continues decoding at output frame `frame` (past the end: at the end).
+    // Continues decoding at frame `frame` (past the end: at the end).
     bool seek(int64_t frame);
 
 private:

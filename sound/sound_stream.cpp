@@ -11,7 +11,11 @@ constexpr size_t kDecodeChunkFrames = 4096;
 }  // namespace
 
 SoundStream::SoundStream(std::unique_ptr<Mp3Decoder> decoder, int rate)
-    : decoder_(std::move(decoder)), rate_(rate), ring_frames_(static_cast<size_t>(rate)) {
+    : decoder_(std::move(decoder)),
+      resampler_(decoder_->rate(), rate),
+      rate_(rate),
+      decoder_rate_(decoder_->rate()),
+      ring_frames_(static_cast<size_t>(rate)) {
     ring_.resize(ring_frames_ * 2);
     thread_ = std::thread([this] { decode_loop(); });
 }
@@ -29,46 +33,63 @@ void SoundStream::decode_loop() {
     std::vector<int16_t> chunk(kDecodeChunkFrames * 2);
     std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, [this] {
-            return quit_ || seek_pending_ || (!end_of_data_ && ring_frames_ - ready_ >= kDecodeChunkFrames);
-        });
+        const bool has_pending = pending_taken_ * 2 < pending_.size();
+        wake_.wait(lock, [&] { return quit_ || seek_pending_ || (ring_free() > 0 && (has_pending || !input_done_)); });
         if (quit_) return;
-        const uint64_t generation = generation_;
         if (seek_pending_) {
             seek_pending_ = false;
-            const int64_t frame = seek_frame_;
+            const int64_t frame = seek_ms_ * decoder_rate_ / 1000;
+            pending_.clear();
+            pending_taken_ = 0;
+            input_done_ = false;
             lock.unlock();
+            resampler_.clear();
             decoder_->seek(frame);
             lock.lock();
             continue;
         }
-        lock.unlock();
-        const size_t decoded = decoder_->read(chunk.data(), kDecodeChunkFrames);
-        lock.lock();
-        if (generation != generation_) continue;  // a seek came in meanwhile
-        if (decoded == 0) {
-            end_of_data_ = true;
+        if (has_pending) {
+            // Into the ring, as much as fits.
+            const size_t count = std::min(ring_free(), pending_.size() / 2 - pending_taken_);
+            size_t write = (read_ + ready_) % ring_frames_;
+            for (size_t i = 0; i < count; ++i) {
+                ring_[write * 2] = pending_[(pending_taken_ + i) * 2];
+                ring_[write * 2 + 1] = pending_[(pending_taken_ + i) * 2 + 1];
+                write = write + 1 == ring_frames_ ? 0 : write + 1;
+            }
+            ready_ += count;
+            pending_taken_ += count;
             continue;
         }
-        size_t write = (read_ + ready_) % ring_frames_;
-        for (size_t i = 0; i < decoded; ++i) {
-            ring_[write * 2] = chunk[i * 2];
-            ring_[write * 2 + 1] = chunk[i * 2 + 1];
-            write = write + 1 == ring_frames_ ? 0 : write + 1;
+        const uint64_t generation = generation_;
+        lock.unlock();
+        pending_.clear();
+        pending_taken_ = 0;
+        const size_t decoded = decoder_->read(chunk.data(), kDecodeChunkFrames);
+        if (decoded > 0) {
+            resampler_.put(chunk.data(), decoded);
+        } else {
+            resampler_.flush();
         }
-        ready_ += decoded;
+        resampler_.take_all(pending_);
+        lock.lock();
+        if (generation != generation_) {  // a seek came in meanwhile
+            pending_.clear();
+            continue;
+        }
+        if (decoded == 0) input_done_ = true;
     }
 }
 
 void SoundStream::seek(int milliseconds) {
     {
         std::lock_guard lock(mutex_);
-        const int64_t frame = static_cast<int64_t>(std::max(milliseconds, 0)) * rate_ / 1000;
+        const int64_t ms = std::max(milliseconds, 0);
+        const int64_t frame = ms * rate_ / 1000;
         read_ = 0;
         ready_ = 0;
-        end_of_data_ = false;
         seek_pending_ = true;
-        seek_frame_ = frame;
+        seek_ms_ = ms;
         ++generation_;
         handed_ = frame;
         handed_before_buffer_ = frame;

@@ -1,11 +1,12 @@
 // One open music stream of the sound module: a decoder thread that keeps up
-// to a second of PCM ready ahead of the device, and the position the device
-// has reached.
+// to a second of PCM at the device's rate ready ahead of the device, and the
+// position the device has reached.
 //
 // Threads: the API thread opens, seeks, plays, stops and asks the position;
-// the decoder thread fills the ring; the audio thread takes from it. The
-// ring, the position and the decoder's requests share one mutex, held only
-// for copies and bookkeeping (never while decoding).
+// the decoder thread decodes, converts the rate and fills the ring; the
+// audio thread takes from the ring. The ring, the position and the
+// requests to the decoder share one mutex, held only for copies and
+// bookkeeping (never while decoding).
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "sound/mp3_decoder.h"
+#include "sound/resampler.h"
 
 namespace vistrada::sound {
 
@@ -24,6 +26,7 @@ class SoundStream {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // `rate` is the device's; the decoder may have another.
     SoundStream(std::unique_ptr<Mp3Decoder> decoder, int rate);
     ~SoundStream();  // stops the decoder thread
     SoundStream(const SoundStream&) = delete;
@@ -49,20 +52,27 @@ public:
 
 private:
     void decode_loop();
+    size_t ring_free() const { return ring_frames_ - ready_; }
 
-    std::unique_ptr<Mp3Decoder> decoder_;  // used by the decoder thread only
+    // Decoder thread only.
+    std::unique_ptr<Mp3Decoder> decoder_;
+    Resampler resampler_;
+    std::vector<int16_t> pending_;  // converted frames waiting for room in the ring
+    size_t pending_taken_ = 0;      // frames of pending_ already in the ring
+    bool input_done_ = false;       // the decoder reached the end (and the resampler was flushed)
+
     const int rate_;
+    const int decoder_rate_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::vector<int16_t> ring_;  // interleaved stereo frames
+    std::vector<int16_t> ring_;  // interleaved stereo frames at the device's rate
     size_t ring_frames_;
     size_t read_ = 0;            // frame index of the oldest ready frame
     size_t ready_ = 0;           // frames ready
-    bool end_of_data_ = false;
     bool quit_ = false;
     bool seek_pending_ = false;
-    int64_t seek_frame_ = 0;
+    int64_t seek_ms_ = 0;
     uint64_t generation_ = 0;    // bumped by every seek: stale decodes are dropped
     bool playing_ = false;
 
