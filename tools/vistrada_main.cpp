@@ -27,6 +27,23 @@ const Command kCommands[] = {
      "composition with layers and markers, a music file name and the OpenGL\n"
      "device driver.\n",
      run_sample},
+    {"music", "music FILE [--seconds N] [--bpm B] [--division D] [--module PATH]",
+     "play an MP3 file as the player plays music",
+     "Plays FILE through the sound module the way the player plays a document's\n"
+     "music (the same calls, logged to the sound-call log), and prints the clock every\n"
+     "quarter second in milliseconds and in ticks. Stops after N seconds, or when the\n"
+     "position stands still at the end of the stream.\n"
+     "\n"
+     "  --seconds N     stop after N seconds (default: play to the end)\n"
+     "  --bpm B         tempo for the ticks (default 120)\n"
+     "  --division D    beat division for the ticks (default 4)\n"
+     "  --module PATH   the sound module (default: fmod.so next to this program,\n"
+     "                  else the one this build made)\n"
+     "\n"
+     "The audio driver is SDL's (SDL_AUDIODRIVER; 'dummy' plays silently in real\n"
+     "time). Exits 0 after playing, 1 when there is no sound device or the file\n"
+     "cannot be played, 3 when the sound module cannot be loaded.\n",
+     run_music},
 };
 
 void print_overview(std::FILE* out) {
