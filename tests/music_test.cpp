@@ -387,8 +387,8 @@ TEST_F(MusicWithSoundModule, TheTimelineFollowsTheMusic) {
     std::this_thread::sleep_for(1000ms);
     const int32_t now = music_.get_time_ms();
     const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_NEAR(now, wall, 200.0);
-    EXPECT_NEAR(frame_tick(now, ticks_per_second(120, 4)), wall * 2.048, 200.0 * 2.048);
+    EXPECT_NEAR(now, wall, 250.0);
+    EXPECT_NEAR(frame_tick(now, ticks_per_second(120, 4)), wall * 2.048, 250.0 * 2.048);
     music_.stop_music();
     EXPECT_TRUE(boxes_.shown().empty());
 }

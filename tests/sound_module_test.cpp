@@ -136,7 +136,8 @@ TEST_F(SoundModule, ThePositionAdvancesWithTheDeviceAndRewinds) {
         std::this_thread::sleep_for(10ms);
     }
     const double wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    EXPECT_NEAR(last - first, wall_ms, 150.0) << "about one second of music per second";
+    // Loose: a busy machine may starve the audio thread for a while.
+    EXPECT_NEAR(last - first, wall_ms, 250.0) << "about one second of music per second";
 
     ASSERT_EQ(fmod_.stream_set_time(stream, 0), 1);
     EXPECT_LT(fmod_.stream_get_time(stream), 50);

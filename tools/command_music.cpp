@@ -62,14 +62,17 @@ int run_music(const Arguments& arguments) {
     }
     if (path.empty()) return usage_error(command, "which MP3 file?");
 
-    DynamicLibrary module;
-    if (!module.open(module_path)) {
+    // Like the player's, the sound module stays loaded until the process
+    // ends: unloading it would unload the audio library it brought along,
+    // with that library's own state.
+    static DynamicLibrary* module = new DynamicLibrary;
+    if (!module->open(module_path)) {
         std::fprintf(stderr, "vistrada music: cannot load the sound module '%s': %s\n", module_path.c_str(),
-                     module.error().c_str());
+                     module->error().c_str());
         return 3;
     }
     SoundLibrary library;
-    library.bind_from_module(module);
+    library.bind_from_module(*module);
     MusicPlayer music(&library);
     music.set_music_file_name(path);
     if (!music.open_music()) {
