@@ -31,6 +31,12 @@ constexpr size_t kSectionHeaderSize = 40;
 constexpr uint16_t kPe32Magic = 0x10B;
 // Larger images are refused: a 32-bit process could not map them either.
 constexpr uint64_t kMaxImageSize = uint64_t{1} << 30;
+// Ordinals are 16 bits wide: no export table holds more names than this.
+constexpr uint64_t kMaxExportNames = 65536;
+// Far beyond any real module; a hostile image could otherwise make the
+// import walk revisit the same tables without end.
+constexpr uint64_t kMaxImportLibraries = 65536;
+constexpr uint64_t kMaxImports = uint64_t{1} << 20;
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) {
@@ -70,9 +76,20 @@ struct PeLayout {
     uint64_t image_size;  // the largest section end (at least the headers)
 };
 
+// The sections that hold any bytes, in address order.
+std::vector<Section> sections_by_address(const std::vector<Section>& sections) {
+    std::vector<Section> sorted;
+    for (const Section& section : sections)
+        if (section.mapped_end() > section.virtual_address) sorted.push_back(section);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Section& a, const Section& b) { return a.virtual_address < b.virtual_address; });
+    return sorted;
+}
+
 // Reads the headers of an image of `size` bytes. False for anything that is
 // not a well-formed PE32 image: a missing signature, headers or section data
-// that run past the end, sections on top of the headers, a huge image.
+// that run past the end, sections on top of the headers or of each other, a
+// huge image.
 // `mapped`: the headers of a loaded image, whose section data were checked
 // when it was loaded and now lie at their RVAs.
 bool read_layout(const uint8_t* bytes, size_t size, PeLayout& layout, bool mapped = false) {
@@ -110,7 +127,14 @@ bool read_layout(const uint8_t* bytes, size_t size, PeLayout& layout, bool mappe
         layout.image_size = std::max(layout.image_size, section.mapped_end());
         layout.sections.push_back(section);
     }
-    return layout.image_size <= kMaxImageSize;
+    if (layout.image_size > kMaxImageSize) return false;
+    // Sections keep their table order (the first that holds an RVA is its
+    // section), but they may not share addresses: each byte of the image
+    // comes from at most one section.
+    const std::vector<Section> by_address = sections_by_address(layout.sections);
+    for (size_t i = 1; i < by_address.size(); ++i)
+        if (by_address[i - 1].mapped_end() > by_address[i].virtual_address) return false;
+    return true;
 }
 
 // ============================================================================
@@ -119,12 +143,17 @@ bool read_layout(const uint8_t* bytes, size_t size, PeLayout& layout, bool mappe
 
 class MappedImage {
 public:
-    MappedImage(uint8_t* base, const PeLayout& layout) : base_(base), layout_(layout) {}
+    MappedImage(uint8_t* base, const PeLayout& layout)
+        : base_(base), layout_(layout), by_address_(sections_by_address(layout.sections)) {}
 
+    // Sections do not overlap, so the last one starting at or below the RVA
+    // is the only candidate.
     const Section* section_of(uint64_t rva) const {
-        for (const Section& section : layout_.sections)
-            if (section.virtual_address <= rva && rva < section.checked_end()) return &section;
-        return nullptr;
+        auto after = std::upper_bound(by_address_.begin(), by_address_.end(), rva,
+                                      [](uint64_t value, const Section& section) { return value < section.virtual_address; });
+        if (after == by_address_.begin()) return nullptr;
+        const Section& section = *(after - 1);
+        return rva < section.checked_end() ? &section : nullptr;
     }
     bool in_section(uint64_t rva) const { return section_of(rva) != nullptr; }
     // `length` bytes at a valid RVA, inside the mapping.
@@ -145,6 +174,7 @@ public:
 private:
     uint8_t* base_;
     const PeLayout& layout_;
+    std::vector<Section> by_address_;
 };
 
 // ============================================================================
@@ -178,12 +208,15 @@ bool apply_relocations(MappedImage& image, const PeLayout& layout, uint32_t delt
     return true;
 }
 
-void resolve_imports(MappedImage& image, const PeLayout& layout, const MemoryModuleHooks& hooks) {
-    if (layout.imports.rva == 0) return;
-    for (uint64_t descriptor = layout.imports.rva;; descriptor += 20) {
-        if (!image.readable(descriptor, 20)) return;
+// False for an import table that is too large to be real.
+bool resolve_imports(MappedImage& image, const PeLayout& layout, const MemoryModuleHooks& hooks) {
+    if (layout.imports.rva == 0) return true;
+    uint64_t imports = 0;
+    for (uint64_t descriptor = layout.imports.rva, count = 0;; descriptor += 20, ++count) {
+        if (!image.readable(descriptor, 20)) return true;
         const uint32_t name_rva = image.u32(descriptor + 12);
-        if (name_rva == 0) return;
+        if (name_rva == 0) return true;
+        if (count == kMaxImportLibraries) return false;
         const char* library = image.string_at(name_rva);
         const uint32_t lookup_rva = image.u32(descriptor);
         const uint32_t slots_rva = image.u32(descriptor + 16);
@@ -191,12 +224,16 @@ void resolve_imports(MappedImage& image, const PeLayout& layout, const MemoryMod
         // The lookup table names the imports; without one, the slots do
         // until they are overwritten.
         const uint32_t names_rva = lookup_rva && image.in_section(lookup_rva) ? lookup_rva : slots_rva;
-        for (uint64_t i = 0;; ++i) {
+        // A lookup table must end before the slots it fills begin: read on,
+        // it would name the values just written into them.
+        const uint64_t entry_limit = names_rva < slots_rva ? (slots_rva - names_rva) / 4 : UINT64_MAX;
+        for (uint64_t i = 0; i < entry_limit; ++i) {
             const uint64_t entry_rva = names_rva + i * 4;
             const uint64_t slot_rva = slots_rva + i * 4;
             if (!image.readable(entry_rva, 4) || !image.readable(slot_rva, 4)) break;
             const uint32_t entry = image.u32(entry_rva);
             if (entry == 0) break;
+            if (++imports > kMaxImports) return false;
             uint32_t address = 0;
             if (entry & 0x80000000u) {
                 if (hooks.resolve_import)
@@ -280,7 +317,7 @@ void* load_memory_module(const void* image, size_t size, uint32_t flags, const M
         reinterpret_cast<uintptr_t>(base) != layout.image_base) {
         if (!apply_relocations(mapped, layout, delta)) return fail();
     }
-    resolve_imports(mapped, layout, hooks);
+    if (!resolve_imports(mapped, layout, hooks)) return fail();
     if (!(flags & kSkipRelocationAndEntry) && layout.entry_rva != 0) {
         if (!mapped.in_section(layout.entry_rva) || !hooks.call_entry) return fail();
         if (hooks.call_entry(mapped.address(layout.entry_rva), base, 1, nullptr) == 0) return fail();
@@ -334,7 +371,7 @@ void* get_memory_module_proc(void* base, const char* name_or_number) {
     const MappedImage image(static_cast<uint8_t*>(base), layout);
     ExportTable table;
     if (!read_exports(image, layout, table)) return nullptr;
-    for (uint64_t i = 0; i < table.name_count; ++i) {
+    for (uint64_t i = 0; i < std::min<uint64_t>(table.name_count, kMaxExportNames); ++i) {
         if (!image.readable(table.names_rva + i * 4, 4)) return nullptr;
         const char* name = image.string_at(image.u32(table.names_rva + i * 4));
         if (!name || std::strcmp(name, name_or_number) != 0) continue;

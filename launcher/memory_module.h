@@ -50,9 +50,10 @@ struct MemoryModuleHooks {
 const MemoryModuleHooks& system_memory_module_hooks();
 
 // Maps the PE32 image of `size` bytes; returns its base address, or null
-// when the image is malformed (truncated headers or sections, relocation
-// blocks that run past their section), no memory can be had, or the entry
-// point fails. Flag bit 0 skips relocation and the entry-point call.
+// when the image is malformed (truncated headers or sections, overlapping
+// sections, relocation blocks that run past their section, an import table
+// beyond any real module's), no memory can be had, or the entry point
+// fails. Flag bit 0 skips relocation and the entry-point call.
 void* load_memory_module(const void* image, size_t size, uint32_t flags,
                          const MemoryModuleHooks& hooks = system_memory_module_hooks());
 

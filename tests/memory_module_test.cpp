@@ -311,6 +311,7 @@ TEST_F(PeLoader, RefusesMalformedImages) {
         {"headers larger than the file", changed([&](auto& b) { set32(b, f.optional() + 60, 0x7FFFFFFF); })},
         {"section data past the end", changed([&](auto& b) { set32(b, f.section(0) + 20, 0x7FFFFF00); })},
         {"section on top of the headers", changed([&](auto& b) { set32(b, f.section(0) + 12, 0x100); })},
+        {"sections on top of each other", changed([&](auto& b) { set32(b, f.section(0) + 8, 0x1001); })},
         {"huge section", changed([&](auto& b) { set32(b, f.section(0) + 8, 0xFFFFFF00u); })},
         {"relocation block of size 0", moved([&](auto& b) { set32(b, reloc_at + 4, 0); })},
         {"relocation block of size 6", moved([&](auto& b) { set32(b, reloc_at + 4, 6); })},
@@ -374,6 +375,29 @@ TEST_F(PeLoader, TreatsRvasOutsideEverySectionAsAbsent) {
         ASSERT_NE(module.get(), nullptr);
         EXPECT_TRUE(recorder_.imports.empty());
     }
+}
+
+// Images the fuzzer found. One lays the import slots just ahead of the
+// lookup table, so that every marker written named one more import, through
+// 256 MB of section. They must load or be refused at once; ctest's timeout
+// catches a hang.
+TEST(PeLoaderRegressions, HostileImagesAreDoneWithQuickly) {
+    const std::vector<uint8_t> image =
+        testing::read_file(std::string(FUZZ_REGRESSIONS) + "/pe_import_slots_ahead_of_lookup.dll");
+    ASSERT_FALSE(image.empty());
+    long resolved = 0;
+    const MemoryModuleHooks hooks{[&resolved](const PeImport&) -> uint32_t {
+                                      ++resolved;
+                                      return 0;
+                                  },
+                                  [](void*, void*, uint32_t, void*) -> int32_t { return 1; }};
+    for (const uint32_t flags : {0u, kSkipRelocationAndEntry}) {
+        if (void* base = load_memory_module(image.data(), image.size(), flags, hooks)) {
+            get_memory_module_proc(base, "get_api_version");
+            free_memory_module(base);
+        }
+    }
+    EXPECT_LT(resolved, 100);
 }
 
 }  // namespace
