@@ -25,6 +25,7 @@ int run_eval(const Arguments& arguments);
 int run_info(const Arguments& arguments);
 int run_render(const Arguments& arguments);
 int run_sample(const Arguments& arguments);
+int run_music(const Arguments& arguments);
 
 // Prints "vistrada: <message>" and the command's usage to stderr; returns
 // kUsageError.

@@ -52,6 +52,23 @@ const Command kCommands[] = {
      "  --effect L:E    only effect E of layer L (indices from 0)\n"
      "  --plugins DIR   also load the plug-in modules (*.so) of DIR\n",
      run_eval},
+    {"music", "music FILE [--seconds N] [--bpm B] [--division D] [--module PATH]",
+     "play an MP3 file as the player plays music",
+     "Plays FILE through the sound module the way the player plays a document's\n"
+     "music (the same calls, logged to the sound-call log), and prints the clock every\n"
+     "quarter second in milliseconds and in ticks. Stops after N seconds, or when the\n"
+     "position stands still at the end of the stream.\n"
+     "\n"
+     "  --seconds N     stop after N seconds (default: play to the end)\n"
+     "  --bpm B         tempo for the ticks (default 120)\n"
+     "  --division D    beat division for the ticks (default 4)\n"
+     "  --module PATH   the sound module (default: fmod.so next to this program,\n"
+     "                  else the one this build made)\n"
+     "\n"
+     "The audio driver is SDL's (SDL_AUDIODRIVER; 'dummy' plays silently in real\n"
+     "time). Exits 0 after playing, 1 when there is no sound device or the file\n"
+     "cannot be played, 3 when the sound module cannot be loaded.\n",
+     run_music},
     {"render", "render DOC (--tick T | --time SECONDS | --frames FROM:TO:STEP) [--size WxH] -o OUT",
      "draw frames into PNG files",
      "Draws frames exactly as the player would at those times, off-screen (no\n"
