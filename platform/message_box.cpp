@@ -1,7 +1,12 @@
 #include "platform/message_box.h"
 
+#include <SDL2/SDL.h>
+
+#include <atomic>
 #include <cstdio>
 #include <mutex>
+
+#include "platform/gl_window.h"
 
 namespace vistrada {
 
@@ -17,7 +22,19 @@ MessageBoxSink& current_sink() {
     return sink;
 }
 
+std::atomic<bool> g_graphical{false};
+
+uint32_t sdl_flags(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::kError: return SDL_MESSAGEBOX_ERROR;
+    case MessageIcon::kWarning: return SDL_MESSAGEBOX_WARNING;
+    default: return SDL_MESSAGEBOX_INFORMATION;
+    }
+}
+
 }  // namespace
+
+void set_graphical_message_boxes(bool graphical) { g_graphical = graphical; }
 
 void show_message_box(const std::string& caption, const std::string& text, MessageIcon icon) {
     MessageBoxSink sink;
@@ -29,6 +46,9 @@ void show_message_box(const std::string& caption, const std::string& text, Messa
         sink(caption, text, icon);
         return;
     }
+    if (g_graphical && platform::has_display() &&
+        SDL_ShowSimpleMessageBox(sdl_flags(icon), caption.c_str(), text.c_str(), nullptr) == 0)
+        return;
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 

@@ -13,18 +13,11 @@
 #include "player/music.h"
 #include "player/time_context.h"
 #include "tools/command.h"
+#include "tools/sound_module.h"
 
 namespace vistrada::tools {
 
 namespace {
-
-// "fmod.so" next to this program, else the one this build made.
-std::string default_module() {
-    std::error_code error;
-    const auto here = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "fmod.so";
-    if (!error && std::filesystem::exists(here)) return here.string();
-    return VISTRADA_SOUND_MODULE;
-}
 
 bool parse_number(const std::string& text, double& value) {
     char* end = nullptr;
@@ -36,7 +29,7 @@ bool parse_number(const std::string& text, double& value) {
 
 int run_music(const Arguments& arguments) {
     const Command& command = find_command("music");
-    std::string path, module_path = default_module();
+    std::string path, module_path = default_sound_module();
     double seconds = 0.0, bpm = 120.0, division = 4.0;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
@@ -62,17 +55,12 @@ int run_music(const Arguments& arguments) {
     }
     if (path.empty()) return usage_error(command, "which MP3 file?");
 
-    // Like the player's, the sound module stays loaded until the process
-    // ends: unloading it would unload the audio library it brought along,
-    // with that library's own state.
-    static DynamicLibrary* module = new DynamicLibrary;
-    if (!module->open(module_path)) {
-        std::fprintf(stderr, "vistrada music: cannot load the sound module '%s': %s\n", module_path.c_str(),
-                     module->error().c_str());
+    SoundLibrary library;
+    std::string error;
+    if (!bind_sound_module(library, module_path, error)) {
+        std::fprintf(stderr, "vistrada music: %s\n", error.c_str());
         return 3;
     }
-    SoundLibrary library;
-    library.bind_from_module(*module);
     MusicPlayer music(&library);
     music.set_music_file_name(path);
     if (!music.open_music()) {

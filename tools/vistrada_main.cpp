@@ -69,6 +69,20 @@ const Command kCommands[] = {
      "time). Exits 0 after playing, 1 when there is no sound device or the file\n"
      "cannot be played, 3 when the sound module cannot be loaded.\n",
      run_music},
+    {"play", "play DOC [--music FILE] [--fullscreen] [--resolution WxH] [--plugins DIR]",
+     "play a document in a window with its music",
+     "Plays the document as the demo does: in a window at the composition's layout\n"
+     "size (or full screen), clocked by the music, until the composition ends or\n"
+     "Escape or the close box is pressed. Needs a display; without one, use\n"
+     "'vistrada render'.\n"
+     "\n"
+     "  --music FILE        the MP3 to play (default: the document's music file, as\n"
+     "                      stored or next to the document)\n"
+     "  --fullscreen        full screen, at --resolution or the layout size\n"
+     "  --resolution WxH    the full-screen size\n"
+     "  --plugins DIR       also load the plug-in modules (*.so) of DIR\n"
+     "  --module PATH       the sound module (default: fmod.so next to vistrada)\n",
+     run_play},
     {"render", "render DOC (--tick T | --time SECONDS | --frames FROM:TO:STEP) [--size WxH] -o OUT",
      "draw frames into PNG files",
      "Draws frames exactly as the player would at those times, off-screen (no\n"
