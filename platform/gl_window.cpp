@@ -80,6 +80,12 @@ void prefer_offscreen_video() {
 }
 
 bool has_display() {
+    // Without a display server to talk to, do not even start the video
+    // subsystem (its probes only print complaints).
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") &&
+        !(driver && *driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
+        return false;
     if (!start_video()) return false;
     return !driver_is("offscreen") && !driver_is("dummy");
 }
@@ -245,6 +251,11 @@ WindowMessage translate(const SDL_Event& event) {
 }
 
 }  // namespace
+
+int show_cursor(bool show) {
+    if (!start_video()) return show ? 0 : -1;
+    return SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE) == SDL_ENABLE ? 0 : -1;
+}
 
 bool take_window_message(WindowMessage& message) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;

@@ -90,6 +90,10 @@ private:
     std::function<void(const WindowMessage&)> handler_;
 };
 
+// Hides or shows the mouse cursor; returns a display count like the
+// original system's: at or above 0 while shown, below 0 while hidden.
+int show_cursor(bool show);
+
 // Takes the next waiting message, if any (the player's loop).
 bool take_window_message(WindowMessage& message);
 // Posts the quit message (0x806E) to a window.

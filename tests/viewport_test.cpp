@@ -119,6 +119,10 @@ TEST(FullscreenMode, TheFirstFittingModeOfTheExactDepthFromIndexOne) {
         const auto mode = find_fullscreen_mode(modes, c.width, c.height, c.depth);
         EXPECT_EQ(mode ? mode->driver_index : -1, c.expected) << c.what;
     }
+    const std::vector<DisplayMode> only = {{1024, 768, 24, 60, 0}};
+    const auto single = find_fullscreen_mode(only, 800, 600, 24);
+    ASSERT_TRUE(single) << "a display's only mode is a candidate";
+    EXPECT_EQ(single->width, 1024);
 }
 
 }  // namespace

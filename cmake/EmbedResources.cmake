@@ -1,0 +1,38 @@
+# vistrada_embed_resources(TARGET TYPE NAME FILE [TYPE NAME FILE ...])
+#
+# Links the files into the target as resources found by (type, name): an
+# assembler file pulls each file in with .incbin, and a generated table
+# (vistrada_resources, vistrada_resource_count) lists them.
+function(vistrada_embed_resources target)
+  set(args ${ARGN})
+  list(LENGTH args count)
+  math(EXPR remainder "${count} % 3")
+  if(NOT remainder EQUAL 0)
+    message(FATAL_ERROR "vistrada_embed_resources: give TYPE NAME FILE triples")
+  endif()
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources)
+  set(assembly "")
+  set(table "#include <cstddef>\n#include \"platform/resources.h\"\nextern \"C\" {\n")
+  set(entries "")
+  set(files "")
+  set(index 0)
+  while(args)
+    list(POP_FRONT args type name file)
+    set(symbol vistrada_resource_${index})
+    string(APPEND assembly
+      "  .section .rodata.${symbol}, \"a\"\n  .balign 16\n  .global ${symbol}\n${symbol}:\n"
+      "  .incbin \"${file}\"\n  .global ${symbol}_end\n${symbol}_end:\n  .byte 0\n")
+    string(APPEND table "extern const unsigned char ${symbol}[];\nextern const unsigned char ${symbol}_end[];\n")
+    string(APPEND entries "  {\"${type}\", \"${name}\", ${symbol}, static_cast<size_t>(${symbol}_end - ${symbol})},\n")
+    list(APPEND files ${file})
+    math(EXPR index "${index} + 1")
+  endwhile()
+  string(APPEND assembly "  .section .note.GNU-stack,\"\",@progbits\n")
+  string(APPEND table "extern const vistrada::platform::ResourceEntry vistrada_resources[] = {\n${entries}};\n")
+  string(APPEND table "extern const size_t vistrada_resource_count = ${index};\n}\n")
+  file(MAKE_DIRECTORY ${dir})
+  file(GENERATE OUTPUT ${dir}/resources.S CONTENT "${assembly}")
+  file(GENERATE OUTPUT ${dir}/resource_table.cpp CONTENT "${table}")
+  set_source_files_properties(${dir}/resources.S PROPERTIES OBJECT_DEPENDS "${files}")
+  target_sources(${target} PRIVATE ${dir}/resources.S ${dir}/resource_table.cpp)
+endfunction()
