@@ -22,6 +22,7 @@ struct Command {
 
 int run_info(const Arguments& arguments);
 int run_sample(const Arguments& arguments);
+int run_scene(const Arguments& arguments);
 
 // Prints "vistrada: <message>" and the command's usage to stderr; returns
 // kUsageError.
