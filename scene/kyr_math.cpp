@@ -100,29 +100,55 @@ KyrMatrix3 KyrMatrix4::Upper3() const {
     return r;
 }
 
-bool KyrTransformLayer::IsTranslationOnly() const {
-    return rotate.IsZero() && scale_rotation.IsZero() && scale == KyrVector3f{1.0f, 1.0f, 1.0f};
-}
-
 namespace {
 
-// R(rotate) · ScaleAxis(scale, scale rotation) as a 3 x 3 matrix.
-KyrMatrix3 LayerLinearPart(const KyrTransformLayer& layer) {
-    KyrMatrix3 rotation = KyrMatrix3::Rotation(layer.rotate);
-    const float s[3] = {layer.scale.x, layer.scale.y, layer.scale.z};
+// R(q) into l, written out so that it stays in registers.
+inline void RotationInto(const KyrQuaternion& q, float l[3][3]) {
+    const float tx = 2.0f * q.x, ty = 2.0f * q.y, tz = 2.0f * q.z;
+    const float twx = tx * q.w, twy = ty * q.w, twz = tz * q.w;
+    const float txx = tx * q.x, txy = ty * q.x, txz = tz * q.x;
+    const float tyy = ty * q.y, tyz = tz * q.y, tzz = tz * q.z;
+    l[0][0] = 1.0f - (tyy + tzz);
+    l[0][1] = txy - twz;
+    l[0][2] = txz + twy;
+    l[1][0] = txy + twz;
+    l[1][1] = 1.0f - (txx + tzz);
+    l[1][2] = tyz - twx;
+    l[2][0] = txz - twy;
+    l[2][1] = tyz + twx;
+    l[2][2] = 1.0f - (txx + tyy);
+}
+
+// R(rotate) · ScaleAxis(scale, scale rotation).
+inline void LinearPartInto(const KyrTransformLayer& layer, float l[3][3]) {
     if (layer.scale_rotation.IsZero()) {
         // ScaleAxis with the zero quaternion is S(scale): scale the columns.
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) rotation.m[i][j] *= s[j];
-        return rotation;
+        RotationInto(layer.rotate, l);
+        for (int i = 0; i < 3; ++i) {
+            l[i][0] *= layer.scale.x;
+            l[i][1] *= layer.scale.y;
+            l[i][2] *= layer.scale.z;
+        }
+        return;
     }
     KyrMatrix3 scaled = KyrMatrix3::Rotation(layer.scale_rotation.Inverse());
+    for (int i = 0; i < 3; ++i) {
+        scaled.m[i][0] *= layer.scale.x;
+        scaled.m[i][1] *= layer.scale.y;
+        scaled.m[i][2] *= layer.scale.z;
+    }
+    const KyrMatrix3 r = KyrMatrix3::Rotation(layer.rotate) * (scaled * KyrMatrix3::Rotation(layer.scale_rotation));
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) scaled.m[i][j] *= s[j];
-    return rotation * (scaled * KyrMatrix3::Rotation(layer.scale_rotation));
+        for (int j = 0; j < 3; ++j) l[i][j] = r.m[i][j];
 }
 
 }  // namespace
+
+KyrMatrix3 KyrTransformLayer::LinearPart() const {
+    KyrMatrix3 r;
+    LinearPartInto(*this, r.m);
+    return r;
+}
 
 KyrMatrix4 KyrTransformLayer::Matrix() const {
     KyrMatrix4 r;
@@ -141,19 +167,31 @@ KyrMatrix4 ComposeAffine(const KyrMatrix4& parent, const KyrMatrix4& local) {
 }
 
 void ComposeLayer(const KyrMatrix4& parent, const KyrTransformLayer& layer, KyrMatrix4& out) {
-    const KyrMatrix3 l = LayerLinearPart(layer);
-    const float t[3] = {layer.translate.x, layer.translate.y, layer.translate.z};
-    for (int i = 0; i < 4; ++i) {
-        const float* p = parent.m[i];
-        for (int j = 0; j < 3; ++j) out.m[i][j] = p[0] * l.m[0][j] + p[1] * l.m[1][j] + p[2] * l.m[2][j];
-        out.m[i][3] = p[0] * t[0] + p[1] * t[1] + p[2] * t[2] + p[3];
+    float l[3][3];
+    LinearPartInto(layer, l);
+    const float t0 = layer.translate.x, t1 = layer.translate.y, t2 = layer.translate.z;
+    // The bottom row of a matrix made of layers is (0, 0, 0, 1); any other
+    // parent takes the general row.
+    const bool affine = parent.m[3][0] == 0.0f && parent.m[3][1] == 0.0f && parent.m[3][2] == 0.0f;
+    const int rows = affine ? 3 : 4;
+    for (int i = 0; i < rows; ++i) {
+        const float p0 = parent.m[i][0], p1 = parent.m[i][1], p2 = parent.m[i][2], p3 = parent.m[i][3];
+        out.m[i][0] = p0 * l[0][0] + p1 * l[1][0] + p2 * l[2][0];
+        out.m[i][1] = p0 * l[0][1] + p1 * l[1][1] + p2 * l[2][1];
+        out.m[i][2] = p0 * l[0][2] + p1 * l[1][2] + p2 * l[2][2];
+        out.m[i][3] = p0 * t0 + p1 * t1 + p2 * t2 + p3;
+    }
+    if (affine) {
+        out.m[3][0] = out.m[3][1] = out.m[3][2] = 0.0f;
+        out.m[3][3] = parent.m[3][3];
     }
 }
 
 void ComposeLayer(const KyrTransformLayer& layer, KyrMatrix4& out) {
-    const KyrMatrix3 l = LayerLinearPart(layer);
+    float l[3][3];
+    LinearPartInto(layer, l);
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out.m[i][j] = l.m[i][j];
+        for (int j = 0; j < 3; ++j) out.m[i][j] = l[i][j];
     out.m[0][3] = layer.translate.x;
     out.m[1][3] = layer.translate.y;
     out.m[2][3] = layer.translate.z;

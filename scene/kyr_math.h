@@ -126,13 +126,20 @@ struct KyrTransformLayer {
     KyrQuaternion scale_rotation;
 
     // Zero rotations and unit scale: the layer only translates.
-    bool IsTranslationOnly() const;
-    bool IsIdentity() const { return IsTranslationOnly() && translate == KyrVector3f{}; }
+    bool IsTranslationOnly() const {
+        return rotate.IsZero() && scale_rotation.IsZero() && scale.x == 1.0f && scale.y == 1.0f && scale.z == 1.0f;
+    }
+    bool IsIdentity() const {
+        return IsTranslationOnly() && translate.x == 0.0f && translate.y == 0.0f && translate.z == 0.0f;
+    }
     KyrMatrix4 Matrix() const;
+    // R(rotate) · ScaleAxis(scale, scale rotation): the layer without its
+    // translation.
+    KyrMatrix3 LinearPart() const;
 };
 
-// parent · layer, for a parent whose bottom row is (0, 0, 0, 1) as every
-// matrix made of transform layers is.
+// parent · local, for a local matrix whose bottom row is (0, 0, 0, 1) as
+// every matrix made of transform layers is.
 KyrMatrix4 ComposeAffine(const KyrMatrix4& parent, const KyrMatrix4& local);
 // parent · T(layer.translate) · R(...) · ScaleAxis(...) in one step.
 void ComposeLayer(const KyrMatrix4& parent, const KyrTransformLayer& layer, KyrMatrix4& out);

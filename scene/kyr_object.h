@@ -145,6 +145,7 @@ public:
     bool AttachController(KyrController* controller);
     bool RemoveController(KyrController* controller);
     KyrController* GetControllers() const;
+    bool HasControllers() const { return bool(controllers_); }
     // The first attached Rada track whose param ID equals `param_id`.
     KyrController* FindTrack(int32_t param_id) const;
     // Update (time) of every attached controller whose mode is `mode`, in
@@ -160,12 +161,14 @@ protected:
     int32_t references_ = 0;
 
 private:
-    std::vector<std::pair<uint32_t, void*>> properties_;
+    // What every update pass reads comes first; the property table and the
+    // name after it.
     bool host_linked_ = false;
     bool has_name_ = false;
-    std::string name_;
     uint32_t id_;
     KyrRef<KyrController> controllers_;
+    std::vector<std::pair<uint32_t, void*>> properties_;
+    std::string name_;
 };
 
 // ---- Narrowing cast --------------------------------------------------------

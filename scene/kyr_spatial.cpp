@@ -104,7 +104,8 @@ std::unique_ptr<KyrStringTree> KyrSpatial::BuildStringTree(bool expand) const {
 
 int32_t KyrSpatial::MemoryUsed() const {
     return KyrObject::MemoryUsed() + static_cast<int32_t>(sizeof(KyrSpatial) - sizeof(KyrObject)) +
-           static_cast<int32_t>(states_.capacity() * sizeof(KyrRef<KyrRenderState>));
+           static_cast<int32_t>(states_.capacity() * sizeof(KyrRef<KyrRenderState>)) +
+           (extra_ ? static_cast<int32_t>(sizeof(Extra)) : 0);
 }
 
 int32_t KyrSpatial::DiskUsed() const { return KyrObject::DiskUsed() + 121 + 4 * GetStateCount(); }
@@ -129,9 +130,13 @@ void KyrSpatial::FindAllByName(const char* name, std::vector<KyrObject*>& found)
 
 // ---- Update passes ---------------------------------------------------------
 
-void KyrSpatial::RunPreprocess(float time) { UpdateControllers(time, KyrController::PREPROCESS); }
+void KyrSpatial::RunPreprocess(float time) {
+    if (HasControllers()) UpdateControllers(time, KyrController::PREPROCESS);
+}
 
-void KyrSpatial::RunPostprocess(float time) { UpdateControllers(time, KyrController::POSTPROCESS); }
+void KyrSpatial::RunPostprocess(float time) {
+    if (HasControllers()) UpdateControllers(time, KyrController::POSTPROCESS);
+}
 
 void KyrSpatial::Pick(const KyrVector3f&, const KyrVector3f&, std::vector<KyrSpatial*>&) {}
 
@@ -143,7 +148,7 @@ void KyrSpatial::UpdateWorldData(float time) {
     update_time_ = time;
     ForEachState([&](KyrRenderState* state) { state->UpdateTime(time); });
     for (KyrEffectState* e = effects_.Get(); e; e = e->GetNext()) e->UpdateEffect(time);
-    UpdateControllers(time, KyrController::TRANSFORM);
+    if (HasControllers()) UpdateControllers(time, KyrController::TRANSFORM);
     UpdateWorldTransforms();
 }
 
@@ -152,18 +157,18 @@ void KyrSpatial::UpdateWorldTransforms() {
         ComposeLayer(parent_->world_, local_, world_);
     else
         ComposeLayer(local_, world_);
-    if (offset_.IsIdentity())
-        offset_world_ = world_;
-    else
-        ComposeLayer(world_, offset_, offset_world_);
+    UpdateOffsetWorld();
 }
 
 void KyrSpatial::SetWorld(const KyrMatrix4& world) {
     world_ = world;
-    if (offset_.IsIdentity())
-        offset_world_ = world_;
-    else
-        ComposeLayer(world_, offset_, offset_world_);
+    UpdateOffsetWorld();
+}
+
+void KyrSpatial::UpdateOffsetWorld() {
+    // Most spatials have no offset: their offset world is their world.
+    offset_identity_ = offset_.IsIdentity();
+    if (!offset_identity_) ComposeLayer(world_, offset_, GetExtra().offset_world);
 }
 
 void KyrSpatial::UpdateGeometricState(float time, bool initiator) {
@@ -278,10 +283,10 @@ KyrEffectState* KyrSpatial::GetEffects() const { return effects_.Get(); }
 // ---- Fields ----------------------------------------------------------------
 
 void KyrSpatial::GetWorldTriple(KyrMatrix3& rotate, KyrVector3f& translate, float& scale) const {
-    if (world_triple_written_) {
-        rotate = world_rotate_;
-        translate = world_translate_;
-        scale = world_scale_;
+    if (extra_ && extra_->world_triple_written) {
+        rotate = extra_->world_rotate;
+        translate = extra_->world_translate;
+        scale = extra_->world_scale;
         return;
     }
     translate = world_.Translation();
@@ -299,10 +304,16 @@ void KyrSpatial::GetWorldTriple(KyrMatrix3& rotate, KyrVector3f& translate, floa
 }
 
 void KyrSpatial::SetWorldTriple(const KyrMatrix3& rotate, const KyrVector3f& translate, float scale) {
-    world_rotate_ = rotate;
-    world_translate_ = translate;
-    world_scale_ = scale;
-    world_triple_written_ = true;
+    Extra& extra = GetExtra();
+    extra.world_rotate = rotate;
+    extra.world_translate = translate;
+    extra.world_scale = scale;
+    extra.world_triple_written = true;
+}
+
+KyrSpatial::Extra& KyrSpatial::GetExtra() {
+    if (!extra_) extra_ = std::make_unique<Extra>();
+    return *extra_;
 }
 
 }  // namespace vistrada

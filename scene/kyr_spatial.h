@@ -108,7 +108,7 @@ public:
     bool IsForceCulled() const { return force_cull_; }
     void SetForceCull(bool force_cull) { force_cull_ = force_cull; }
     const KyrMatrix4& GetWorld() const { return world_; }
-    const KyrMatrix4& GetOffsetWorld() const { return offset_world_; }
+    const KyrMatrix4& GetOffsetWorld() const { return offset_identity_ ? world_ : extra_->offset_world; }
     const KyrSphere& GetNodeBound() const { return node_bound_; }
     void SetNodeBound(const KyrSphere& bound) { node_bound_ = bound; }
     float GetUpdateTime() const { return update_time_; }
@@ -127,6 +127,7 @@ protected:
     void UpdateWorldTransforms();
     // Sets the world matrix directly (the billboard's), then the offset world.
     void SetWorld(const KyrMatrix4& world);
+    void UpdateOffsetWorld();
 
     KyrSpatial* parent_ = nullptr;
 
@@ -134,20 +135,30 @@ private:
     friend class KyrNode;
     friend class KyrStream;
 
-    KyrTransformLayer local_;
+    // The fields of a world-data update sit together, so that updating a
+    // large tree touches few cache lines per spatial.
     bool visible_ = true;
-    KyrTransformLayer offset_;
-    KyrMatrix3 world_rotate_;
-    KyrVector3f world_translate_;
-    float world_scale_ = 1.0f;
-    bool world_triple_written_ = false;
-    KyrMatrix4 world_;
-    KyrMatrix4 offset_world_;
-    KyrSphere node_bound_;
     bool force_cull_ = false;
-    std::vector<KyrRef<KyrRenderState>> states_;
-    KyrRef<KyrEffectState> effects_;
+    bool offset_identity_ = true;
     float update_time_ = FLT_MAX;
+    KyrRef<KyrEffectState> effects_;
+    std::vector<KyrRef<KyrRenderState>> states_;
+    KyrTransformLayer local_;
+    KyrTransformLayer offset_;
+    KyrMatrix4 world_;
+    KyrSphere node_bound_;
+
+    // What few spatials need, made when first needed: the offset world of a
+    // spatial with an offset, and the classic world triple once written.
+    struct Extra {
+        KyrMatrix4 offset_world;
+        KyrMatrix3 world_rotate;
+        KyrVector3f world_translate;
+        float world_scale = 1.0f;
+        bool world_triple_written = false;
+    };
+    Extra& GetExtra();
+    std::unique_ptr<Extra> extra_;
 };
 
 }  // namespace vistrada
