@@ -187,7 +187,8 @@ void KyrTriMesh::BuildNormalSharing() {
             for (const uint32_t v : c) vertex_group[v] = group_of(t);
 
     // One class per distinct (position, vertex group) key.
-    const std::vector<KyrVector3f>& positions = vertices_->Elements();
+    static const std::vector<KyrVector3f> kNoPositions;
+    const std::vector<KyrVector3f>& positions = vertices_ ? vertices_->Elements() : kNoPositions;
     std::unordered_map<SharingKey, uint32_t, SharingKeyHash> classes;
     classes.reserve(vertex_count);
     vertex_class_.resize(vertex_count);
@@ -261,6 +262,7 @@ void KyrTriMesh::UpdateModelNormals() {
     for (int32_t t = 0; t < GetNormalSharingCount(); ++t) {
         const uint8_t kind = sharing_kind_[size_t(t)];
         if (kind == kEmpty || !GetCorners(t, c)) continue;
+        if (c[0] >= positions.size() || c[1] >= positions.size() || c[2] >= positions.size()) continue;
         const KyrVector3f e1 = positions[c[1]] - positions[c[0]];
         const KyrVector3f e2 = positions[c[2]] - positions[c[0]];
         // Strip triangles alternate their winding. The running parity counts

@@ -123,6 +123,14 @@ TEST(KyrTriMesh, BrokenIndexDataBuildsWhatItCan) {
     EXPECT_EQ(mesh->GetNormalSharingCount(), 2);
     ExpectNear(Normal(*mesh, 0), {0, 0, 1});
     EXPECT_TRUE(mesh->GetNormalSharing(1).empty());
+
+    // Smoothing groups without any vertices (a loaded mesh whose vertex link
+    // named nothing) build empty lists and no normals.
+    mesh->SetData(3, nullptr, nullptr, nullptr);
+    mesh->FinishLoad();
+    EXPECT_EQ(mesh->GetNormalSharingCount(), 2);
+    EXPECT_TRUE(mesh->GetNormalSharing(0).empty());
+    EXPECT_EQ(mesh->GetNormals(), nullptr);
 }
 
 // ---- Containers and buffers ----
