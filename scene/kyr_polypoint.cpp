@@ -26,7 +26,7 @@ void KyrPolypoint::Save(KyrStream& stream) {
 std::unique_ptr<KyrStringTree> KyrPolypoint::BuildPolypointTree(const KyrObject& object) {
     const auto& self = static_cast<const KyrPolypoint&>(object);
     auto tree = std::make_unique<KyrStringTree>(TreeHeader(kKyrPolypointType, object));
-    tree->Append(TreeLine("active =", self.active_quantity_));
+    tree->Append(TreeLine("active = ", self.active_quantity_));
     tree->AppendChild(self.KyrGeometry::BuildStringTree(false));
     return tree;
 }
