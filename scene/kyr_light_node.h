@@ -2,38 +2,21 @@
 // light takes the node's offset world and then the time.
 #pragma once
 
-#include "scene/kyr_light.h"
-#include "scene/kyr_node.h"
+#include "scene/kyr_holding_node.h"
 
 namespace vistrada {
 
-class KyrLightNode : public KyrNode {
+class KyrLightNode : public KyrHoldingNode<KyrLight> {
 public:
-    KyrLightNode();
-    explicit KyrLightNode(KyrLight* light);
-    ~KyrLightNode() override;
+    KyrLightNode() = default;
+    explicit KyrLightNode(KyrLight* light) : KyrHoldingNode(light) {}
 
     static const KyrTypeRecord& ClassType() { return kKyrLightNodeType; }
-
     const KyrTypeRecord& GetType() const override { return kKyrLightNodeType; }
-    void Load(KyrStream& stream, KyrStreamLink& link) override;
-    void Link(KyrStream& stream, KyrStreamLink& link) override;
-    bool Register(KyrStream& stream) override;
-    void Save(KyrStream& stream) override;
-    std::unique_ptr<KyrStringTree> BuildStringTree(bool expand) const override;
-    int32_t MemoryUsed() const override;
-    int32_t DiskUsed() const override;
-    KyrObject* FindByName(const char* name) override;
-    void FindAllByName(const char* name, std::vector<KyrObject*>& found) override;
     void UpdateWorldData(float time) override;
 
-    KyrLight* GetLight() const { return light_.Get(); }
-    void SetLight(KyrLight* light);
-
-    static std::unique_ptr<KyrStringTree> BuildLightNodeTree(const KyrObject& object);
-
-private:
-    KyrRef<KyrLight> light_;
+    KyrLight* GetLight() const { return held_.Get(); }
+    void SetLight(KyrLight* light) { held_ = light; }
 };
 
 }  // namespace vistrada
