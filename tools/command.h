@@ -27,6 +27,7 @@ int run_play(const Arguments& arguments);
 int run_render(const Arguments& arguments);
 int run_sample(const Arguments& arguments);
 int run_music(const Arguments& arguments);
+int run_scene(const Arguments& arguments);
 
 // Prints "vistrada: <message>" and the command's usage to stderr; returns
 // kUsageError.

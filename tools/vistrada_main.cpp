@@ -103,6 +103,24 @@ const Command kCommands[] = {
      "composition with layers and markers, a music file name and the OpenGL\n"
      "device driver.\n",
      run_sample},
+    {"scene", "scene info FILE [--json] | dump FILE [-o OUT] | resave IN OUT",
+     "inspect, dump or resave a scene file",
+     "Works on scene files: a 21-byte \"Lumen3D Version\" header and a scene stream.\n"
+     "\n"
+     "  info FILE          print the version, the top-level objects, the number of\n"
+     "                     objects of each class and the memory and disk totals\n"
+     "  info FILE --json   the same as one JSON object that also lists every object\n"
+     "                     in save order with its references as indices into that\n"
+     "                     list (docs/scene-info-json.md describes it)\n"
+     "  dump FILE [-o OUT] write the scene's text tree, every object expanded once,\n"
+     "                     to OUT or stdout\n"
+     "  resave IN OUT      load IN and save it again as OUT\n"
+     "\n"
+     "A scene that fails to load prints why and exits with a status: 3 the file\n"
+     "cannot be opened, 6 not a scene file (header or version), 5 the scene data is\n"
+     "broken (truncated, unknown class, bad references). A file that cannot be\n"
+     "written exits 1.\n",
+     run_scene},
 };
 
 void print_overview(std::FILE* out) {

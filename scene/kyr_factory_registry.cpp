@@ -1,0 +1,58 @@
+#include "scene/kyr_factory_registry.h"
+
+#include "scene/kyr_billboard_node.h"
+#include "scene/kyr_camera_node.h"
+#include "scene/kyr_camera_target_node.h"
+#include "scene/kyr_dlod_node.h"
+#include "scene/kyr_light_node.h"
+#include "scene/kyr_light_target_node.h"
+#include "scene/kyr_node.h"
+#include "scene/kyr_polyline.h"
+#include "scene/kyr_polypoint.h"
+#include "scene/kyr_screen_polygon.h"
+#include "scene/kyr_smart_data_container.h"
+#include "scene/kyr_switch_node.h"
+#include "scene/kyr_tri_mesh.h"
+
+namespace vistrada {
+
+KyrFactoryRegistry& KyrFactoryRegistry::Instance() {
+    static KyrFactoryRegistry registry;
+    return registry;
+}
+
+// Every class a stream can hold. Abstract classes create nothing.
+KyrFactoryRegistry::KyrFactoryRegistry() {
+    for (const KyrTypeRecord* abstract :
+         {&kKyrObjectType, &kKyrSpatialType, &kKyrGeometryType, &kKyrSmartDataContainerType, &kKyrRenderStateType,
+          &kKyrLightType, &kKyrControllerType, &kKyrRadaControllerType, &kKyrEffectStateType, &kKyrRendererType})
+        Register(abstract->GetName(), &KyrCreateNothing);
+
+    Register("KyrNode", &KyrCreateFromStream<KyrNode>);
+    Register("KyrSwitchNode", &KyrCreateFromStream<KyrSwitchNode>);
+    Register("KyrDlodNode", &KyrCreateFromStream<KyrDlodNode>);
+    Register("KyrBillboardNode", &KyrCreateFromStream<KyrBillboardNode>);
+    Register("KyrCameraNode", &KyrCreateFromStream<KyrCameraNode>);
+    Register("KyrCameraTargetNode", &KyrCreateFromStream<KyrCameraTargetNode>);
+    Register("KyrLightNode", &KyrCreateFromStream<KyrLightNode>);
+    Register("KyrLightTargetNode", &KyrCreateFromStream<KyrLightTargetNode>);
+    Register("KyrTriMesh", &KyrCreateFromStream<KyrTriMesh>);
+    Register("KyrPolyline", &KyrCreateFromStream<KyrPolyline>);
+    Register("KyrPolypoint", &KyrCreateFromStream<KyrPolypoint>);
+    Register("KyrScreenPolygon", &KyrCreateFromStream<KyrScreenPolygon>);
+    Register("KyrSmartIntDataContainer", &KyrCreateFromStream<KyrSmartIntDataContainer>);
+    Register("KyrSmartVector2fDataContainer", &KyrCreateFromStream<KyrSmartVector2fDataContainer>);
+    Register("KyrSmartVector3fDataContainer", &KyrCreateFromStream<KyrSmartVector3fDataContainer>);
+    Register("KyrSmartColorRGBDataContainer", &KyrCreateFromStream<KyrSmartColorRGBDataContainer>);
+}
+
+void KyrFactoryRegistry::Register(std::string_view name, CreateFunction create) {
+    functions_.insert_or_assign(std::string(name), create);
+}
+
+KyrFactoryRegistry::CreateFunction KyrFactoryRegistry::Find(std::string_view name) const {
+    const auto it = functions_.find(name);
+    return it == functions_.end() ? nullptr : it->second;
+}
+
+}  // namespace vistrada

@@ -1,0 +1,7 @@
+#include "scene/kyr_light.h"
+
+namespace vistrada {
+
+void KyrLight::UpdateTime(float time) { UpdateControllers(time, -1); }
+
+}  // namespace vistrada

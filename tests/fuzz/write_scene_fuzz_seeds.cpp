@@ -1,0 +1,39 @@
+// Writes the scene fuzzer's seed corpus: bodies as the tests make them.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "scene/kyr_stream.h"
+#include "tests/support/scene_fixture.h"
+
+namespace {
+
+bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace vistrada;
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: write_scene_fuzz_seeds DIR\n");
+        return 64;
+    }
+    std::filesystem::create_directories(argv[1]);
+    const std::string dir = argv[1];
+    bool ok = true;
+    for (const bool with_test_classes : {true, false}) {
+        KyrStream stream;
+        testing::FillSampleStream(stream, with_test_classes);
+        std::vector<uint8_t> body;
+        ok = ok && stream.SaveBuffer(body) &&
+             Write(dir + (with_test_classes ? "/sample_with_test_classes.body" : "/sample.body"), body);
+    }
+    KyrRef<KyrNode> large = testing::MakeLargeScene(3, 4);
+    ok = ok && Write(dir + "/small_grid.body", testing::SaveBody(large.Get()));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,125 @@
+// `vistrada scene` as a user runs it, on scene files our writer made.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+
+#include "scene/kyr_stream.h"
+#include "tests/scene/scene_bytes.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/scene_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace vistrada {
+namespace {
+
+using testing::TempDir;
+using Result = testing::ToolResult;
+
+Result RunTool(const std::string& arguments) { return testing::run_tool(VISTRADA_TOOL, arguments); }
+
+class SceneTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KyrStream stream;
+        testing::FillSampleStream(stream, false);
+        ASSERT_TRUE(stream.SaveFile(scene_.c_str()));
+    }
+    TempDir dir_;
+    std::string scene_ = dir_.file("sample.scene");
+};
+
+TEST_F(SceneTool, InfoSummarisesTheScene) {
+    const Result result = RunTool("scene info " + scene_);
+    ASSERT_EQ(result.status, 0) << result.out;
+    for (const char* expected : {"Version: 1.06", "Top-level objects: 2", "  [0] KyrNode \"root\"",
+                                 "  [1] KyrScreenPolygon", "Objects: 23", "KyrTriMesh                       2",
+                                 "KyrSmartVector3fDataContainer    4", "Memory: ", "Disk: "})
+        EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
+}
+
+TEST_F(SceneTool, InfoJsonListsEveryObjectWithItsReferences) {
+    const Result result = RunTool("scene info --json " + scene_);
+    ASSERT_EQ(result.status, 0) << result.out;
+    const auto tree = nlohmann::json::parse(result.out);
+    EXPECT_EQ(tree["version"]["minor"], 6);
+    const auto& objects = tree["objects"];
+    ASSERT_EQ(objects.size(), 23u);
+    EXPECT_EQ(objects[0]["class"], "KyrNode");
+    EXPECT_EQ(objects[0]["name"], "root");
+    EXPECT_EQ(objects[1]["name"], "group");
+    EXPECT_EQ(objects[0]["references"][0], 1);  // the group is the root's first child
+    const int polygon = tree["top_level"][1];
+    EXPECT_EQ(objects[size_t(polygon)]["class"], "KyrScreenPolygon");
+    const int cube = objects[size_t(polygon)]["references"][0];
+    EXPECT_EQ(objects[size_t(cube)]["name"], "cube");
+    EXPECT_TRUE(objects[2]["name"].is_null() || objects[2]["name"].is_string());
+    EXPECT_GT(tree["disk"].get<int>(), 0);
+    EXPECT_EQ(tree["counts"]["KyrNode"], 4);
+}
+
+TEST_F(SceneTool, DumpWritesTheExpandedTree) {
+    const std::string out = dir_.file("scene.txt");
+    const Result result = RunTool("scene dump " + scene_ + " -o " + out);
+    ASSERT_EQ(result.status, 0) << result.out;
+    const std::vector<uint8_t> bytes = testing::read_file(out);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.rfind("0:  " + scene_ + "\n  1:  KyrNode <root>\n      quantity = 10\n", 0), 0u) << text;
+    EXPECT_NE(text.find("primitive type = TRIANGLES"), std::string::npos);
+    EXPECT_NE(text.find("KyrSmartVector3fDataContainer"), std::string::npos);
+    const Result to_stdout = RunTool("scene dump " + scene_);
+    EXPECT_EQ(to_stdout.out.size(), text.size());
+}
+
+TEST_F(SceneTool, ResaveWritesTheSameBytesButTheIDOfRebuiltNormals) {
+    const std::string copy = dir_.file("copy.scene");
+    const Result result = RunTool("scene resave " + scene_ + " " + copy);
+    ASSERT_EQ(result.status, 0) << result.out;
+    const std::vector<uint8_t> before = testing::read_file(scene_);
+    const std::vector<uint8_t> after = testing::read_file(copy);
+    ASSERT_EQ(after.size(), before.size());
+    // The cube's normals are rebuilt from its smoothing groups into a new
+    // container with a new ID: at most the four bytes of that ID differ.
+    size_t first = after.size(), last = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (after[i] == before[i]) continue;
+        first = std::min(first, i);
+        last = i;
+    }
+    EXPECT_TRUE(first == after.size() || last - first < 4) << first << " .. " << last;
+}
+
+TEST_F(SceneTool, BrokenFilesAndCommandLines) {
+    testing::write_file(dir_.file("text.scene"), testing::SceneBytes().raw("not a scene file at all").bytes());
+    std::vector<uint8_t> cut = testing::read_file(scene_);
+    cut.resize(cut.size() - 3);
+    testing::write_file(dir_.file("cut.scene"), cut);
+    struct Case {
+        std::string arguments;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"scene info " + dir_.file("missing.scene"), 3, "cannot open"},
+        {"scene info " + dir_.file("text.scene"), 6, "header"},
+        {"scene dump " + dir_.file("cut.scene"), 5, "ends inside the record"},
+        {"scene info", 64, "which scene file?"},
+        {"scene info a b", 64, "only one"},
+        {"scene info --xml " + scene_, 64, "unknown option"},
+        {"scene", 64, "which subcommand"},
+        {"scene frobnicate", 64, "unknown subcommand"},
+        {"scene resave " + scene_, 64, "input and an output"},
+        {"scene resave " + scene_ + " " + dir_.file("no/dir/x.scene"), 1, "cannot write"},
+        {"scene dump " + scene_ + " -o", 64, "-o needs a file"},
+    };
+    for (const Case& c : cases) {
+        const Result result = RunTool(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.out;
+        EXPECT_NE(result.out.find(c.says), std::string::npos) << c.arguments << "\n" << result.out;
+    }
+}
+
+}  // namespace
+}  // namespace vistrada

@@ -1,0 +1,159 @@
+// Scene-graph test support: small classes standing in for the controller,
+// render-state, effect and light kinds (with type records of their own), a
+// renderer that records what the draw traversal asks of it, and sample scenes
+// that use every class the stream can load.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scene/animation/kyr_controller.h"
+#include "scene/animation/kyr_rada_controller.h"
+#include "scene/effects/kyr_effect_state.h"
+#include "scene/kyr_light.h"
+#include "scene/kyr_node.h"
+#include "scene/kyr_render_state.h"
+#include "scene/kyr_renderer.h"
+#include "scene/kyr_stream.h"
+#include "scene/kyr_tri_mesh.h"
+
+namespace vistrada::testing {
+
+extern const KyrTypeRecord kTestControllerType;  // "KyrTestController", a KyrController
+extern const KyrTypeRecord kTestStateType;       // "KyrTestState", a KyrRenderState
+extern const KyrTypeRecord kTestEffectType;      // "KyrTestEffect", a KyrEffectState
+
+// Adds the three streamable test classes to the factory (once).
+void RegisterSceneTestClasses();
+
+// Counts its updates and remembers the last time; streamed like the base.
+class TestController : public KyrController {
+public:
+    static const KyrTypeRecord& ClassType() { return kTestControllerType; }
+    const KyrTypeRecord& GetType() const override { return kTestControllerType; }
+    bool Update(float time) override;
+
+    int updates = 0;
+    float last_time = 0.0f;
+    // Appended to on every update, when set: the order of a pass.
+    std::vector<std::string>* log = nullptr;
+};
+
+// A controller whose type record the test chooses (to stand for the skin or
+// morph controllers); not streamed.
+class TypedController : public KyrController {
+public:
+    explicit TypedController(const KyrTypeRecord& type) : type_(type) {}
+    const KyrTypeRecord& GetType() const override { return type_; }
+    bool Update(float) override { return false; }
+
+private:
+    const KyrTypeRecord& type_;
+};
+
+class TestTrack : public KyrRadaController {
+public:
+    explicit TestTrack(int32_t param_id) { SetParamID(param_id); }
+    bool Update(float) override { return false; }
+};
+
+// A render state of any state type; streams its type as one integer.
+class TestState : public KyrRenderState {
+public:
+    explicit TestState(int32_t state_type = ALPHA, const char* name = nullptr);
+    static const KyrTypeRecord& ClassType() { return kTestStateType; }
+    const KyrTypeRecord& GetType() const override { return kTestStateType; }
+    void Load(KyrStream& stream, KyrStreamLink& link) override;
+    void Save(KyrStream& stream) override;
+    int32_t DiskUsed() const override { return KyrRenderState::DiskUsed() + 4; }
+    int32_t GetStateType() const override { return state_type_; }
+    void UpdateTime(float time) override;
+    // Host data: one 32-bit value; binding reports `bind_status`.
+    int32_t SaveHostData(ChunkWriter& file) override;
+    int32_t LoadHostData(ChunkReader& file) override;
+    int32_t BindHost(HostContext* context) override;
+
+    int time_updates = 0;
+    uint32_t host_value = 0;
+    int32_t bind_status = 0;
+    HostContext* bound_with = nullptr;
+
+private:
+    int32_t state_type_;
+};
+
+class TestEffect : public KyrEffectState {
+public:
+    static const KyrTypeRecord& ClassType() { return kTestEffectType; }
+    const KyrTypeRecord& GetType() const override { return kTestEffectType; }
+    int32_t GetEffectType() const override { return 0; }
+    bool UpdateEffect(float time) override;
+    bool DrawEffect() override;
+
+    int updates = 0;
+    int draws = 0;
+};
+
+class TestLight : public KyrLight {
+public:
+    int32_t GetLightType() const override { return 2; }
+    void SetTarget(const KyrMatrix4& target_world) override { target = target_world; }
+    void UpdateDirection() override {}
+    void SetWorldTransform(const KyrMatrix4& world_matrix) override { world = world_matrix; }
+    void UpdateTime(float time) override;
+
+    KyrMatrix4 target;
+    KyrMatrix4 world;
+    float last_time = -1.0f;
+};
+
+// Records every call of the draw traversal as a line: "mesh <name>",
+// "polyline <name>", "polypoint <name>", "screen polygon", "state <type>
+// <name>", "vertex program", "pixel program".
+class RecordingRenderer : public KyrRenderer {
+public:
+    RecordingRenderer() : KyrRenderer(320, 200) {}
+    void DrawTriMesh(KyrTriMesh& mesh) override;
+    void DrawScreenPolygon(KyrScreenPolygon& polygon) override;
+    void DrawPolypoint(KyrPolypoint& polypoint) override;
+    void DrawPolyline(KyrPolyline& polyline) override;
+    void SetAlphaState(KyrRenderState* state) override { Record("alpha", state); }
+    void SetBlendingState(KyrRenderState* state) override { Record("blending", state); }
+    void SetCullState(KyrRenderState* state) override { Record("cull", state); }
+    void SetDitherState(KyrRenderState* state) override { Record("dither", state); }
+    void SetTextureState(KyrRenderState* state) override { Record("texture", state); }
+    // Only the drawn objects, in order.
+    std::vector<std::string> Drawn() const;
+
+    std::vector<std::string> calls;
+
+private:
+    void Record(const char* what, KyrRenderState* state);
+};
+
+// A cube of 8 corners and 12 triangles (a list), all in smoothing group 1,
+// with colours and one texture-coordinate set.
+KyrTriMesh* MakeCube(const char* name, float half_size = 1.0f);
+
+// A scene that uses every class the stream loads: a root node with a group
+// (a test state, controller and effect; a cube with smoothing groups whose
+// normals are already built; a polyline), a switch node with a polypoint, a
+// level-of-detail node, a billboard, camera and light nodes without camera or
+// light, an empty slot, and meshes sharing their vertex data. Without the
+// test classes the group carries no state, controller or effect (a scene
+// every program can load).
+KyrRef<KyrNode> MakeSampleScene(bool with_test_classes = true);
+
+// A stream holding the sample scene and a screen polygon that shares its cube
+// (two top-level objects).
+void FillSampleStream(KyrStream& stream, bool with_test_classes = true);
+
+// `groups` nodes under a root, each holding `meshes` small meshes with their
+// own containers: a large body for load-speed measurements.
+KyrRef<KyrNode> MakeLargeScene(int groups, int meshes);
+
+// The body of a stream whose only top-level object is `object`.
+std::vector<uint8_t> SaveBody(KyrObject* object);
+
+}  // namespace vistrada::testing
