@@ -52,6 +52,15 @@ public:
     // Not in the slot table.
     bool accepts(FileHandle* file) const;
     FileHandle* constant_file() const { return file_; }
+    // Stores the fields as they are (no filter check, no notification).
+    void assign(FileHandle* file, int32_t time_offset, float time_scale, SuperClassId accepted_super,
+                ClassId accepted_class) {
+        file_ = file;
+        time_offset_ = time_offset;
+        time_scale_ = time_scale;
+        accepted_super_ = accepted_super;
+        accepted_class_ = accepted_class;
+    }
 
 private:
     // The key at that time, made when missing (animated parameters only).

@@ -54,6 +54,14 @@ public:
     }
     void set(int32_t time, const Values& value) { set_value(time, value.data()); }
     const Values& constant() const { return value_; }
+    // Stores the fields as they are (no clamping, no notification): what a
+    // document or a description holds.
+    void assign(const Values& value, const Values& min, const Values& max, float increment) {
+        value_ = value;
+        min_ = min;
+        max_ = max;
+        increment_ = increment;
+    }
 
 private:
     void clamp(float* values) const;

@@ -48,6 +48,14 @@ public:
     virtual const char* get_label_text(int index);  // null past the end
 
     int32_t constant() const { return value_; }
+    int32_t increment() const { return increment_; }
+    // Stores the fields as they are (no clamping, no notification).
+    void assign(int32_t value, int32_t increment, int32_t min, int32_t max) {
+        value_ = value;
+        increment_ = increment;
+        min_ = min;
+        max_ = max;
+    }
 
 private:
     int32_t clamp(int32_t value) const;

@@ -70,6 +70,8 @@ public:
     bool clamps() const { return (flags_ & parameter_flags::kClamp) != 0; }
     // Animated with keys: the controller decides the value.
     bool uses_controller() const;
+    // The editor value as stored (set_style keeps it at least 1).
+    void assign_editor_value(uint32_t value) { editor_value_ = value; }
 
 protected:
     Parameter(Gizmo* gizmo, uint32_t id, const char* name, uint32_t style_code, uint32_t controller_type,

@@ -65,6 +65,7 @@ public:
 
     // Not in the slot table.
     void set_scene_file(FileHandle* file) { scene_file_ = file; }
+    void set_name(const std::string& name) { name_ = name; }
     FileHandle* scene_file() const { return scene_file_; }
     // The referenced scene's composition, when the reference really is a
     // "Scene".

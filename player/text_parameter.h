@@ -28,6 +28,9 @@ public:
     virtual const char* get_value(int32_t time);
     virtual void set_value(int32_t time, const char* text);
 
+    // Stores the text as it is (no notification).
+    void assign(const std::string& text) { value_ = text.substr(0, kMaxLength); }
+
 private:
     std::string value_;
 };

@@ -21,11 +21,13 @@ struct Command {
 };
 
 int run_bench(const Arguments& arguments);
+int run_build(const Arguments& arguments);
 int run_eval(const Arguments& arguments);
 int run_info(const Arguments& arguments);
 int run_play(const Arguments& arguments);
 int run_render(const Arguments& arguments);
 int run_sample(const Arguments& arguments);
+int run_unpack(const Arguments& arguments);
 int run_music(const Arguments& arguments);
 int run_scene(const Arguments& arguments);
 

@@ -94,12 +94,13 @@ json parameter_json(Parameter& parameter, FileList& files) {
     json out{{"id", parameter.get_id()},
              {"name", parameter.get_name()},
              {"type", parameter.get_type()},
-             {"flags", parameter.get_flags()}};
+             {"flags", parameter.get_flags()},
+             {"style", parameter.get_style()}};
     if (auto* integer = as<IntParameter>(parameter)) {
         out["value"] = integer->constant();
         out["min"] = integer->get_min();
         out["max"] = integer->get_max();
-        out["increment"] = integer->get_increment();
+        out["increment"] = integer->increment();
         json labels = json::array();
         for (int i = 0; i < integer->get_label_count(); ++i)
             labels.push_back(json{{"value", integer->get_label_value(i)}, {"text", integer->get_label_text(i)}});

@@ -33,6 +33,16 @@ const Command kCommands[] = {
      "  --size WxH      window size (default: the composition's layout size)\n"
      "  --plugins DIR   also load the plug-in modules (*.so) of DIR\n",
      run_bench},
+    {"build", "build SPEC -o DOC [--plugins DIR]", "build a document from a text description",
+     "Builds a document from a JSON description (docs/description.md; the schema of\n"
+     "'vistrada info --json'), SPEC being the file or a folder with document.json.\n"
+     "Importables name the file to import (\"import\": \"files/logo.png\") relative\n"
+     "to the description; every field left out takes its class's default. Errors\n"
+     "name the place in the description as a JSON pointer.\n"
+     "\n"
+     "  -o DOC          the document to write\n"
+     "  --plugins DIR   also load the plug-in modules (*.so) of DIR\n",
+     run_build},
     {"eval", "eval DOC --ticks LIST [--effect L:E] [--plugins DIR]", "evaluate parameters at ticks",
      "Evaluates every parameter of every effect (or only effect E of layer L) at each\n"
      "tick and prints JSON Lines, one line per tick, layer, effect, gizmo and\n"
@@ -98,6 +108,14 @@ const Command kCommands[] = {
      "  -o OUT                 the PNG file, or the folder for --frames\n"
      "  --plugins DIR          also load the plug-in modules (*.so) of DIR\n",
      run_render},
+    {"unpack", "unpack DOC DIR [--plugins DIR]", "write a document as a text description and its files",
+     "Writes DIR/document.json, a description 'vistrada build' turns back into the\n"
+     "same document byte for byte, and the files the document carries into\n"
+     "DIR/files. An effect or importable that the description cannot rebuild\n"
+     "exactly is kept as its own chunks in a file (and said so).\n"
+     "\n"
+     "  --plugins DIR   also load the plug-in modules (*.so) of DIR\n",
+     run_unpack},
     {"sample", "sample OUT", "write a small sample document",
      "Writes a small document made with the chunk writer: a few folders, a\n"
      "composition with layers and markers, a music file name and the OpenGL\n"

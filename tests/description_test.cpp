@@ -1,0 +1,204 @@
+// Documents as descriptions: unpack and build give back the same bytes, and
+// every kind of mistake in a description is named with its place.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "effects/extended_image_effect.h"
+#include "player/class_registry.h"
+#include "player/composition.h"
+#include "player/controller.h"
+#include "player/device_context.h"
+#include "player/document.h"
+#include "player/file_list.h"
+#include "player/float_parameters.h"
+#include "player/framework_classes.h"
+#include "player/gizmo.h"
+#include "player/int_parameter.h"
+#include "player/layer.h"
+#include "player/scene_effect.h"
+#include "player/scene_import.h"
+#include "player/scene_to_image_import.h"
+#include "player/time_segment.h"
+#include "player/value_key.h"
+#include "tests/support/document_fixture.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_classes.h"
+#include "tools/description.h"
+#include "tools/sample_document.h"
+#include "tools/tool_registry.h"
+
+namespace vistrada {
+namespace {
+
+using testing::TempDir;
+using tools::DescriptionError;
+
+class DescriptionTest : public ::testing::Test {
+protected:
+    DescriptionTest() {
+        tools::setup_registry(registry_);
+        registry_.register_class(testing::TestEffect::descriptor());
+        registry_.register_class(testing::TestImportable::descriptor());
+    }
+
+    // Unpacks, builds again, and returns the notes.
+    std::vector<std::string> round_trip(Document& document) {
+        const auto original = testing::save_to_bytes(document);
+        const tools::UnpackResult unpacked = tools::unpack_document(document, registry_, dir_.path());
+        Document rebuilt;
+        std::vector<DescriptionError> errors;
+        EXPECT_TRUE(tools::build_document(nlohmann::json::parse(unpacked.description.dump()), dir_.path(), registry_,
+                                          rebuilt, errors))
+            << (errors.empty() ? "" : errors[0].place + ": " + errors[0].what);
+        EXPECT_EQ(testing::save_to_bytes(rebuilt), original);
+        return unpacked.notes;
+    }
+
+    ClassRegistry registry_;
+    TempDir dir_;
+};
+
+// Every class this program has: scenes nested and rendered to images, the
+// scene effect and the extended image effect with animated parameters.
+void fill_every_class(Document& document) {
+    tools::make_sample_document(document);
+    auto* scene = new SceneImport();
+    scene->get_composition()->set_name("Nested");
+    FileHandle* scene_handle = document.file_list->add_importable(scene, -1);
+    auto* picture = new SceneToImageImport();
+    picture->set_scene_file(scene_handle);
+    picture->set_name("Nested picture");
+    document.file_list->add_importable(picture, -1);
+
+    auto* layer = new Layer(document.composition.get());
+    layer->set_name("Images");
+    layer->get_timesegment()->add_key(0);
+    layer->get_timesegment()->add_key(4096);
+    auto* image = new ExtendedImageEffectC();
+    image->set_name("Framed");
+    auto& position = static_cast<Vector2Parameter&>(*image->get_gizmo(0)->find_parameter(0));
+    position.add_flags(parameter_flags::kAnimated);
+    static_cast<ValueKey*>(position.get_controller()->add_key(0))->values[0] = 10;
+    static_cast<ValueKey*>(position.get_controller()->add_key(512))->values[1] = -7.25f;
+    static_cast<IntParameter*>(image->get_gizmo(3)->find_parameter(0))->set_value(0, 1);  // border on
+    static_cast<IntParameter*>(image->get_gizmo(4)->find_parameter(7))->set_value(0, 1);  // rotation sweep
+    image->set_default_file(0, document.file_list->get_handle(document.file_list->get_handle_count() - 1));
+    layer->append_effect(image);
+    auto* scene_effect = new SceneEffect();
+    scene_effect->set_default_file(0, scene_handle);
+    layer->append_effect(scene_effect);
+    scene->get_composition()->append_layer(new Layer(scene->get_composition()));
+    document.composition->append_layer(layer);
+}
+
+TEST_F(DescriptionTest, EveryClassRoundTripsThroughItsDescription) {
+    Document document;
+    fill_every_class(document);
+    EXPECT_TRUE(round_trip(document).empty()) << "every object is described, none kept as chunks";
+}
+
+TEST_F(DescriptionTest, ClassesWithStateOutsideTheirGizmosKeepTheirChunks) {
+    Document document;
+    testing::fill_test_document(document);
+    const auto notes = round_trip(document);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_NE(notes[0].find("kept as its chunks"), std::string::npos) << notes[0];
+}
+
+TEST_F(DescriptionTest, MistakesAreNamedByTheirPlace) {
+    Document document;
+    fill_every_class(document);
+    const nlohmann::json good = nlohmann::json::parse(
+        tools::unpack_document(document, registry_, dir_.path()).description.dump());
+    // The extended image effect: layer 2 (after the sample's two), effect 0.
+    const std::string effect = "/composition/layers/2/effects/0";
+    struct Case {
+        const char* what;
+        std::string pointer;
+        nlohmann::json value;
+        std::string place;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"unknown class", effect + "/class_id", nullptr, effect + "/class", "unknown class 'Nope'"},
+        {"unknown parameter", effect + "/gizmos/0/parameters/0/id", 99, effect + "/gizmos/0/parameters/0/id",
+         "has no parameter 99"},
+        {"unknown label", effect + "/gizmos/1/parameters/4/value", "Blurry", effect + "/gizmos/1/parameters/4/value",
+         "unknown label 'Blurry'"},
+        {"wrong value type", effect + "/gizmos/0/parameters/0/value", "left", effect + "/gizmos/0/parameters/0/value",
+         "expected 2 numbers"},
+        {"wrong kind", effect + "/gizmos/0/parameters/0/type", 2, effect + "/gizmos/0/parameters/0/type",
+         "is of type 3, not 2"},
+        {"no such file", effect + "/gizmos/1/parameters/1/value/file", 99, effect + "/gizmos/1/parameters/1/value/file",
+         "there is no imported file 99"},
+        {"not an effect", effect + "/class_id", nlohmann::json::array({0, 11}), effect + "/class",
+         "'Scene' is not an effect"},
+        {"missing file", "/files/0", nlohmann::json{{"class", "Test Importable"}, {"import", "nope.png"}},
+         "/files/0/import", "missing file 'nope.png'"},
+        {"not a number", "/composition/bpm", "fast", "/composition/bpm", "expected a whole number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json broken = good;
+        if (c.value.is_null()) {
+            broken[nlohmann::json::json_pointer(c.pointer)] = nullptr;
+            broken[nlohmann::json::json_pointer(effect)].erase("class_id");
+            broken[nlohmann::json::json_pointer(effect + "/class")] = "Nope";
+        } else {
+            broken[nlohmann::json::json_pointer(c.pointer)] = c.value;
+        }
+        Document built;
+        std::vector<DescriptionError> errors;
+        EXPECT_FALSE(tools::build_document(broken, dir_.path(), registry_, built, errors));
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0].place, c.place);
+        EXPECT_NE(errors[0].what.find(c.says), std::string::npos) << errors[0].what;
+    }
+}
+
+TEST_F(DescriptionTest, LeftOutFieldsTakeTheClassDefaults) {
+    const auto description = nlohmann::json::parse(R"({
+        "composition": {"name": "Tiny", "layers": [{"effects": [
+            {"class": "VLM Extended Image",
+             "gizmos": [{"parameters": [{"name": "Position", "value": [1, 2]}]},
+                        {"parameters": [{"name": "Filter mode", "value": "Nearest"}]}]}]}]},
+        "device": {"class": "OpenGL Device Driver"}})");
+    Document built;
+    std::vector<DescriptionError> errors;
+    ASSERT_TRUE(tools::build_document(description, dir_.path(), registry_, built, errors)) << errors[0].what;
+    EXPECT_EQ(built.composition->get_bpm(), 120);
+    auto* effect = dynamic_cast<ExtendedImageEffectC*>(built.composition->get_layer(0)->get_effect(0));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(static_cast<Vector2Parameter*>(effect->get_gizmo(0)->find_parameter(0))->constant(),
+              (Vector2Parameter::Values{1, 2}));
+    EXPECT_EQ(static_cast<Vector2Parameter*>(effect->get_gizmo(0)->find_parameter(3))->constant(),
+              (Vector2Parameter::Values{1, 1})) << "the default scale";
+    EXPECT_EQ(static_cast<IntParameter*>(effect->get_gizmo(1)->find_parameter(4))->constant(), 0) << "by label";
+    EXPECT_NE(built.devices->find_by_class_id(class_ids::kOpenGLDevice), nullptr);
+}
+
+TEST_F(DescriptionTest, TheCommandsSayWhereAndExitWithAStatus) {
+    const std::string sample = dir_.file("sample.vdoc");
+    ASSERT_EQ(testing::run_tool(VISTRADA_TOOL, "sample " + sample).status, 0);
+    const auto unpacked = testing::run_tool(VISTRADA_TOOL, "unpack " + sample + " " + dir_.file("unpacked"));
+    ASSERT_EQ(unpacked.status, 0) << unpacked.out;
+    EXPECT_NE(unpacked.out.find("builds back the same document"), std::string::npos) << unpacked.out;
+    const auto built = testing::run_tool(VISTRADA_TOOL, "build " + dir_.file("unpacked") + " -o " + dir_.file("again.vdoc"));
+    ASSERT_EQ(built.status, 0) << built.out;
+    EXPECT_EQ(testing::read_file(dir_.file("again.vdoc")), testing::read_file(sample));
+
+    std::ofstream(dir_.file("broken.json")) << "{\n  \"music\": \"a.mp3\",\n  \"files\": [1, 2\n}\n";
+    const auto broken = testing::run_tool(VISTRADA_TOOL, "build " + dir_.file("broken.json") + " -o " + dir_.file("x.vdoc"));
+    EXPECT_EQ(broken.status, 6);
+    EXPECT_NE(broken.out.find("line 4"), std::string::npos) << broken.out;
+    std::ofstream(dir_.file("wrong.json")) << R"({"composition": {"layers": [{"effects": [{"class": "Nope"}]}]}})";
+    const auto wrong = testing::run_tool(VISTRADA_TOOL, "build " + dir_.file("wrong.json") + " -o " + dir_.file("x.vdoc"));
+    EXPECT_EQ(wrong.status, 5);
+    EXPECT_NE(wrong.out.find("/composition/layers/0/effects/0/class: unknown class 'Nope'"), std::string::npos)
+        << wrong.out;
+}
+
+}  // namespace
+}  // namespace vistrada
