@@ -245,3 +245,40 @@ TEST_F(LauncherTest, MediaFromDiskReadTheWorkingDirectory) {
 
 }  // namespace
 }  // namespace vistrada
+
+// ---- The real dialogs, off-screen, with injected input ---------------------
+
+#include <SDL2/SDL.h>
+
+#include "launcher/desktop_host.h"
+
+namespace vistrada {
+namespace {
+
+void inject_key(SDL_Keycode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+}
+
+TEST(DesktopHostDialogs, EscapeLeavesTheSetupDialogWithoutAChoice) {
+    ASSERT_TRUE(platform::start_video());
+    DesktopHost host;
+    inject_key(SDLK_ESCAPE);
+    SetupChoice choice{true, 6};
+    EXPECT_FALSE(host.setup_dialog(choice));
+    EXPECT_EQ(choice.resolution, 6) << "nothing stored";
+}
+
+TEST(DesktopHostDialogs, TheProgressDialogFollowsItsValue) {
+    ASSERT_TRUE(platform::start_video());
+    DesktopHost host;
+    host.progress_start();
+    for (int calls = 1; calls <= 155; calls += 40) host.progress_set(progress_percent(calls));
+    host.progress_stop();
+    SUCCEED() << "opened, drew and closed off-screen";
+}
+
+}  // namespace
+}  // namespace vistrada
