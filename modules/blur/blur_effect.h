@@ -5,14 +5,16 @@
 // "Strength" (0 leaves the picture as it is, 1 shows only the blurred
 // picture). All animatable.
 //
-// Drawing copies the rectangle's pixels into a texture, runs a Gaussian
-// along x back into the rectangle, copies again and runs it along y, mixing
-// the result with the original by the strength. The passes are a fragment
-// shader; pixels outside the rectangle never enter the blur, and the
-// rectangle's edges are held. Needs OpenGL 2.0; without it the effect draws
-// nothing and says so once on the debug channel.
+// Drawing copies the rectangle's pixels into a texture (shrunk for wide
+// blurs, see blur_kernel.h), runs a Gaussian along x and then along y into
+// off-screen textures, and draws the result back over the rectangle with
+// the strength as its opacity. Pixels outside the rectangle never enter the
+// blur, and the rectangle's edges are held. The passes are a fragment shader
+// drawing into framebuffer objects: without OpenGL 2.0 and framebuffer
+// objects the effect draws nothing and says so once on the debug channel.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "modules/common/gl_share_group.h"
@@ -39,19 +41,28 @@ public:
     static PluginClass::ClassDescC* descriptor();
 
 private:
-    bool make_program();
-    void size_textures(int width, int height);
-    // One blur pass over the pixel rectangle: `source` blurred along `step`
-    // (one texel in texture coordinates), mixed with `original`.
-    void run_pass(uint32_t source, uint32_t original, const BlurKernel& kernel, float step_x, float step_y,
-                  float strength, const int (&rect)[4]);
+    // GL objects kept from frame to frame.
+    struct Gl {
+        std::array<uint32_t, 17> programs{};  // by fetches per side
+        uint32_t framebuffer = 0;
+        uint32_t copy = 0;  // the rectangle as drawn
+        int copy_width = 0, copy_height = 0;
+        uint32_t small[2] = {0, 0};  // the small copies, blurred in turn
+        int small_width = 0, small_height = 0;
+    };
 
-    uint32_t program_ = 0;
-    bool program_failed_ = false;
-    uint32_t textures_[2] = {0, 0};
-    int texture_width_ = 0;
-    int texture_height_ = 0;
-    GlShareGroup share_group_;  // of the program and the textures
+    // Checks what the GL offers (once) and forgets names of a share group
+    // that is gone; false when the blur cannot run.
+    bool usable();
+    uint32_t program_for(int count);
+    void size_textures(int width, int height, int small_width, int small_height);
+    // Draws `source` blurred along one axis into `target` (both small).
+    void run_pass(uint32_t source, uint32_t target, const BlurKernel& kernel, float step_x, float step_y);
+    void release_gl();
+
+    Gl gl_;
+    GlShareGroup share_group_;
+    bool unusable_ = false;
 };
 
 }  // namespace vistrada::modules

@@ -6,15 +6,23 @@
 
 namespace vistrada::modules {
 
-BlurKernel make_blur_kernel(float radius) {
+namespace {
+
+constexpr float kMaxRadius = 4096.0f;
+
+float sane(float radius) { return radius >= 0.0f ? std::min(radius, kMaxRadius) : 0.0f; }  // NaN → 0
+
+}  // namespace
+
+BlurKernel make_blur_kernel(float reach) {
     BlurKernel kernel;
-    if (!(radius >= 0.5f)) return kernel;  // also NaN
-    radius = std::min(radius, 4096.0f);
-    const int reach = int(std::ceil(radius));  // texels to each side
+    reach = sane(reach);
+    if (reach < 0.5f) return kernel;
+    const int extent = int(std::ceil(reach));  // texels to each side
     constexpr int kMaxSamples = 2 * BlurKernel::kMaxFetches;
-    kernel.spacing = reach > kMaxSamples ? float(reach) / float(kMaxSamples) : 1.0f;
-    const int samples = std::min(reach, kMaxSamples);
-    const double sigma = double(radius) / 3.0;
+    kernel.spacing = extent > kMaxSamples ? float(extent) / float(kMaxSamples) : 1.0f;
+    const int samples = std::min(extent, kMaxSamples);
+    const double sigma = double(reach) / 3.0;
 
     // Sample k sits k x spacing texels out; pairs of neighbouring samples
     // become one fetch at their weighted centre.
@@ -36,6 +44,25 @@ BlurKernel make_blur_kernel(float radius) {
         kernel.weights[fetch] = float((w1 + w2) / total);
     }
     return kernel;
+}
+
+BlurPlan plan_blur(float radius_x, float radius_y) {
+    radius_x = sane(radius_x);
+    radius_y = sane(radius_y);
+    BlurPlan plan;
+    const float smaller = std::min(radius_x, radius_y);
+    while (plan.factor < BlurPlan::kMaxFactor && float(plan.factor * 2) <= smaller * 0.5f) plan.factor *= 2;
+    // Shrinking (a box of f pixels) and enlarging (a tent of 2f) add a blur
+    // of variance f^2 / 12 + f^2 / 6 = f^2 / 4: the Gaussian gives the rest.
+    const double f = plan.factor;
+    const double extra = plan.factor > 1 ? f * f / 4.0 : 0.0;
+    auto reach = [&](float radius) {
+        const double sigma = double(radius) / 3.0;
+        return float(3.0 * std::sqrt(std::max(sigma * sigma - extra, 0.0)) / f);
+    };
+    plan.reach_x = reach(radius_x);
+    plan.reach_y = reach(radius_y);
+    return plan;
 }
 
 }  // namespace vistrada::modules

@@ -356,6 +356,27 @@ TEST_F(AviFrames, TheTextureFollowsTheFrameOfTheTime) {
     EXPECT_TRUE(created);
 }
 
+TEST_F(AviFrames, PlaysAMovingPicture) {
+    write_file(file_, sweeping_bar_avi(320, 240, 25, 100));
+    ASSERT_TRUE(image_->load_image(file_.c_str(), 0));
+    EXPECT_EQ(image_->get_width(), 512);
+    EXPECT_EQ(image_->get_height(), 256);
+    quad_->rect = {{0, 0}, {160, 120}};
+    // The bar (its brightest column) sweeps from left to right.
+    int previous = -1;
+    for (int32_t tick : {1000, 2000, 3000, 4000, 5000, 6000, 7000}) {
+        const Frame frame = render(tick);
+        int brightest = 0, best = -1;
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgb c = frame.at(x, 60);
+            if (c.r + c.g + c.b > best) best = c.r + c.g + c.b, brightest = x;
+        }
+        EXPECT_GT(best, 650) << tick;
+        EXPECT_GT(brightest, previous) << tick;
+        previous = brightest;
+    }
+}
+
 TEST_F(AviFrames, AVideoThatDoesNotLoadBindsNothing) {
     write_file(file_, {1, 2, 3});
     EXPECT_FALSE(image_->load_image(file_.c_str(), 0));

@@ -75,6 +75,29 @@ TEST(BlurKernel, TurnsAStepIntoARampAsWideAsTheRadius) {
     EXPECT_LT(blurred_step(k, 2), 0.99f);
 }
 
+TEST(BlurPlan, ShrinksWideBlursAndKeepsTheirWidth) {
+    struct Case {
+        float radius;
+        int factor;
+    };
+    for (const Case& c : {Case{0, 1}, {NAN, 1}, {-4, 1}, {1, 1}, {3.9f, 1}, {4, 2}, {7.9f, 2}, {8, 4}, {16, 8},
+                          {300, 8}, {1e9f, 8}}) {
+        const modules::BlurPlan plan = modules::plan_blur(c.radius, c.radius);
+        EXPECT_EQ(plan.factor, c.factor) << c.radius;
+        EXPECT_EQ(plan.reach_x, plan.reach_y);
+        // Shrinking and enlarging add a blur of f / 2 pixels (one standard
+        // deviation); with it the whole is the asked radius / 3.
+        const double f = plan.factor;
+        const double small_sigma = plan.reach_x / 3.0 * f;
+        const double whole = std::sqrt(small_sigma * small_sigma + (plan.factor > 1 ? f * f / 4 : 0.0));
+        const double asked = c.radius >= 0 ? std::min(double(c.radius), 4096.0) / 3.0 : 0.0;
+        EXPECT_NEAR(whole, asked, 1e-3 * std::max(1.0, asked)) << c.radius;
+    }
+    const modules::BlurPlan uneven = modules::plan_blur(20, 9);
+    EXPECT_EQ(uneven.factor, 4) << "from the smaller radius";
+    EXPECT_GT(uneven.reach_x, uneven.reach_y);
+}
+
 // ---- Frames ------------------------------------------------------------------
 
 class BlurFrames : public ModuleFrameTest {

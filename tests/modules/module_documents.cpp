@@ -205,6 +205,15 @@ void make_blur_document(ClassRegistry& registry, Document& document) {
     }
 }
 
+void make_bench_document(ClassRegistry& registry, Document& document, ClassId id, float blur_radius) {
+    start_document(document, "Bench", {0.2f, 0.3f, 0.4f, 1});
+    Layer& layer = add_layer(*document.composition, "Bench");
+    if (Effect* effect = add_effect(registry, layer, id)) {
+        set_rect(*effect, 400, 300, 800, 600);
+        if (id == kBlurId) set_float(*effect, blur_parameters::kRadius, blur_radius);
+    }
+}
+
 bool make_avi_document(ClassRegistry& registry, Document& document, std::string& error) {
     start_document(document, "Video", {0, 0, 0, 1});
     const std::vector<uint8_t> video = sweeping_bar_avi(320, 240, 25, 100);

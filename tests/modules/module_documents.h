@@ -65,6 +65,9 @@ void make_plasma_document(ClassRegistry& registry, Document& document);
 // Blur: fine plasma and flat bars, blurred inside a middle rectangle whose
 // radius swells and shrinks.
 void make_blur_document(ClassRegistry& registry, Document& document);
+// One effect over the whole layout (a blur of that radius over the plain
+// background), to measure what it costs.
+void make_bench_document(ClassRegistry& registry, Document& document, ClassId id, float blur_radius = 16);
 // AVI: a video in the file list over a plasma; shown by the simple image
 // effect when the registry has one. False, with `error`, when the video
 // cannot be made.

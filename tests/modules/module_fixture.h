@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "tests/modules/module_documents.h"
 #include "tests/render/pixels.h"
 #include "tools/frame_renderer.h"
+#include "tools/png_writer.h"
 
 namespace vistrada::testing {
 
@@ -34,6 +37,8 @@ inline void load_modules(ClassRegistry& registry) {
 
 // A document of a small layout drawn at its own size. The registry outlives
 // the document: the modules' code must stay loaded while their objects live.
+// With VISTRADA_TEST_PICTURES set to a directory, every frame drawn is also
+// written there as "<suite>.<test>-<tick>.png", to be looked at.
 class ModuleFrameTest : public ::testing::Test {
 protected:
     static constexpr int kWidth = 160;
@@ -53,6 +58,14 @@ protected:
         }
         Frame frame;
         frame.rgb = renderer_->render(tick, frame.width, frame.height);
+        if (const char* directory = std::getenv("VISTRADA_TEST_PICTURES")) {
+            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            const std::string name =
+                std::string(test->test_suite_name()) + "." + test->name() + "-" + std::to_string(tick) + ".png";
+            std::string error;
+            tools::write_png_rgb((std::filesystem::path(directory) / name).string(), frame.rgb, frame.width,
+                                 frame.height, error);
+        }
         return frame;
     }
 

@@ -1,6 +1,7 @@
 // module_samples PLUGINS OUT: writes documents that show the effect modules
 // loaded from the directory PLUGINS ("plasma.vdoc", "blur.vdoc",
-// "video.vdoc") into the directory OUT, for `vistrada render/bench --plugins`.
+// "video.vdoc", and single full-screen effects "bench-*.vdoc") into the
+// directory OUT, for `vistrada render/bench --plugins`.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -33,6 +34,14 @@ int main(int argc, char** argv) {
         {"plasma.vdoc", [](ClassRegistry& r, Document& d, std::string&) { return testing::make_plasma_document(r, d), true; }},
         {"blur.vdoc", [](ClassRegistry& r, Document& d, std::string&) { return testing::make_blur_document(r, d), true; }},
         {"video.vdoc", testing::make_avi_document},
+        {"bench-plasma.vdoc", [](ClassRegistry& r, Document& d, std::string&) {
+             return testing::make_bench_document(r, d, testing::kPlasmaId), true; }},
+        {"bench-blur-4.vdoc", [](ClassRegistry& r, Document& d, std::string&) {
+             return testing::make_bench_document(r, d, testing::kBlurId, 4), true; }},
+        {"bench-blur-16.vdoc", [](ClassRegistry& r, Document& d, std::string&) {
+             return testing::make_bench_document(r, d, testing::kBlurId, 16), true; }},
+        {"bench-blur-64.vdoc", [](ClassRegistry& r, Document& d, std::string&) {
+             return testing::make_bench_document(r, d, testing::kBlurId, 64), true; }},
     };
     for (const Sample& sample : samples) {
         Document document;
