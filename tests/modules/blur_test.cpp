@@ -12,6 +12,8 @@
 #include "player/layer.h"
 #include "player/scene_effect.h"
 #include "player/scene_import.h"
+#include "player/scene_to_image_import.h"
+#include "player/time_context.h"
 #include "player/time_segment.h"
 #include "tests/modules/module_fixture.h"
 #include "tests/support/test_classes.h"
@@ -208,6 +210,44 @@ TEST_F(BlurFrames, FollowsTheLayoutInsideANestedScene) {
     EXPECT_EQ(frame.at(74, 60), kBlack) << "4 pixels reach";
     EXPECT_EQ(frame.at(79, 42), kBlack) << "above the rectangle: sharp";
     EXPECT_EQ(frame.at(80, 42), (Rgb{255, 255, 255}));
+}
+
+// Drawn into an off-screen buffer ("Scene to Image"), the blur reads and
+// writes the buffer and leaves the drawing target as it found it.
+TEST_F(BlurFrames, BlursInsideAnOffScreenBuffer) {
+    auto* scene = new SceneImport();
+    Composition& nested = *scene->get_composition();
+    nested.set_layout_size(kWidth, kHeight);  // a 128 x 128 buffer
+    FileHandle* handle = document_.file_list->add_importable(scene, -1);
+    Effect* inner = add_effect(registry_, add_layer(nested, "blur"), kBlurId);
+    ASSERT_NE(inner, nullptr);
+    set_rect(*inner, 80, 60, 80, 60);
+    set_float(*inner, blur_parameters::kRadius, 8);
+    white({{80, 0}, {160, 120}}, &add_layer(nested, "picture"));
+    auto* image = new SceneToImageImport();
+    image->set_scene_file(handle);
+    document_.file_list->add_importable(image, -1);
+    white({{0, 0}, {80, 120}});  // the window's own picture: white left half
+
+    render(0);  // initialises: builds the buffer pool
+    TimeContext time(120, 4, 8);
+    image->eval_state(0, document_.devices.get(), &time);
+    ASSERT_NE(image->pool_buffer(), nullptr);
+    std::vector<uint8_t> rgb(128 * 128 * 3);
+    image->pool_buffer()->read_pixels(kReadRgb, rgb.data());
+    auto at = [&](int x, int y) { return int(rgb[(size_t(y) * 128 + size_t(x)) * 3]); };
+    // Nested x 80 is buffer column 64; rows 32..95 are inside the blur.
+    EXPECT_GT(at(62, 64), 10);
+    EXPECT_LT(at(65, 64), 245);
+    EXPECT_EQ(at(40, 64), 0);
+    EXPECT_EQ(at(63, 10), 0) << "below the rectangle: sharp";
+    EXPECT_EQ(at(64, 10), 255);
+
+    // The window draws on: its own picture under its own blur.
+    const Frame frame = render(0);
+    EXPECT_EQ(frame.at(50, 60), (Rgb{255, 255, 255}));
+    EXPECT_EQ(frame.at(110, 60), kBlack);
+    EXPECT_NEAR(frame.at(79, 60).r + frame.at(80, 60).r, 255, 8);
 }
 
 }  // namespace
