@@ -17,6 +17,7 @@ namespace {
 // later one, deleted with the last.
 SDL_GLContext g_main_context = nullptr;
 int g_sharing_contexts = 0;
+uint32_t g_share_group = 0;  // counts the main contexts made so far
 uint32_t g_quit_event = 0;
 
 std::map<uint32_t, GlWindow*>& windows() {
@@ -144,6 +145,7 @@ std::unique_ptr<GlWindow> GlWindow::create(const Options& options, std::string& 
         }
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
         pin_gl_driver();
+        ++g_share_group;
     }
     native.context = SDL_GL_CreateContext(native.window);
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
@@ -179,6 +181,15 @@ GlWindow::~GlWindow() {
         }
     }
     if (native_->window) SDL_DestroyWindow(native_->window);
+}
+
+uint32_t gl_share_group() { return g_main_context ? g_share_group : 0; }
+
+bool make_share_group_current() {
+    if (!g_main_context) return false;
+    if (SDL_GL_GetCurrentContext()) return true;
+    if (windows().empty()) return false;
+    return windows().begin()->second->make_current();
 }
 
 bool GlWindow::make_current() { return SDL_GL_MakeCurrent(native_->window, native_->context) == 0; }

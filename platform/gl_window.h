@@ -21,6 +21,15 @@ void prefer_offscreen_video();
 // True when windows appear on a screen (not the off-screen or dummy driver).
 bool has_display();
 
+// Every GL context of the process shares one set of GL objects, made with
+// the first window and gone with the last. Its number (0 while there is
+// none) changes each time it is made anew, so that whoever keeps GL names
+// between frames can tell that they no longer exist.
+uint32_t gl_share_group();
+// For releasing GL objects outside drawing: makes a window's context current
+// when none is. False when there is no share group (its objects are gone).
+bool make_share_group_current();
+
 struct DisplayMode {
     int width = 0;
     int height = 0;

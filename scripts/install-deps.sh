@@ -10,6 +10,7 @@ packages=(
   libpng-dev zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev
   libmpg123-dev libmp3lame-dev libimgui-dev
   g++-mingw-w64-i686
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 )
 
 missing=()
