@@ -162,7 +162,9 @@ std::unique_ptr<GlWindow> GlWindow::create(const Options& options, std::string& 
     int double_buffer = 1;
     SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &double_buffer);
     made->double_buffered_ = double_buffer != 0;
-    SDL_GL_SetSwapInterval(0);  // the loop never waits for the display
+    // A shown window presents at the display's pace, as a swap does on a
+    // desktop; a hidden one (frames read back into pictures) never waits.
+    SDL_GL_SetSwapInterval(options.hidden ? 0 : 1);
     made->id_ = SDL_GetWindowID(native.window);
     windows()[made->id_] = made.get();
     return made;
