@@ -7,6 +7,8 @@
 #include <string>
 
 #include "demo/mp3_encoder.h"
+#include "demo/music.h"
+#include "demo/pictures.h"
 #include "device/builtin_font.h"
 #include "launcher/bitmap.h"
 #include "player/document.h"
@@ -65,30 +67,6 @@ RgbPicture dialog_picture(const std::string& caption, double phase) {
     return picture;
 }
 
-// A short tune at 120 BPM: a bass line and an arpeggio over four chords.
-std::vector<int16_t> tune(double seconds, int rate) {
-    static const double kRoots[4] = {110.0, 87.31, 130.81, 98.0};  // A2 F2 C3 G2
-    static const int kArpeggio[4] = {0, 4, 7, 12};
-    const size_t frames = size_t(seconds * rate);
-    std::vector<int16_t> out(frames * 2);
-    const double beat = 0.5;  // seconds per beat at 120 BPM
-    for (size_t i = 0; i < frames; ++i) {
-        const double t = double(i) / rate;
-        const int bar = int(t / (4 * beat)) % 4;
-        const double root = kRoots[bar];
-        const double in_beat = std::fmod(t, beat);
-        const double bass = std::sin(2 * kPi * root * t) * std::exp(-in_beat * 3) * 0.35;
-        const int step = int(t / (beat / 4)) % 4;
-        const double note = root * 4 * std::pow(2.0, kArpeggio[step] / 12.0);
-        const double in_step = std::fmod(t, beat / 4);
-        const double lead = (std::sin(2 * kPi * note * t) > 0 ? 1.0 : -1.0) * std::exp(-in_step * 12) * 0.12;
-        const double fade = std::min(1.0, (seconds - t) * 2);
-        out[2 * i] = int16_t(32767 * (bass + lead * 0.8) * fade);
-        out[2 * i + 1] = int16_t(32767 * (bass + lead * 1.2) * fade);
-    }
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,11 +78,22 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     vistrada::Document document;
     vistrada::tools::make_sample_document(document);
-    const double seconds = document.composition ? 8.5 : 8.5;
     bool ok = vistrada::save_document_file((dir / "demo.vdoc").c_str(), document) == 0;
-    ok = ok && write_file(dir / "music.mp3", vistrada::demo::encode_mp3(tune(seconds, 44100), 44100, 128));
+    ok = ok && write_file(dir / "music.mp3", vistrada::demo::encode_mp3(vistrada::demo::render_music(),
+                                                                        vistrada::demo::kSampleRate, 160));
     ok = ok && write_file(dir / "bitmap_211.bmp", vistrada::write_bmp(dialog_picture("a demo by vistrada", 0.0)));
     ok = ok && write_file(dir / "bitmap_210.bmp", vistrada::write_bmp(dialog_picture("loading...", 1.3)));
+    const auto pictures = dir / "pictures";
+    std::filesystem::create_directories(pictures);
+    using namespace vistrada::demo;
+    write_png((pictures / "title.png").string(), title_picture());
+    write_jpeg((pictures / "sunset.jpg").string(), sunset_picture(), 90);
+    write_jpeg((pictures / "sea.jpg").string(), night_sea_picture(), 90);
+    write_jpeg((pictures / "skyline.jpg").string(), skyline_picture(), 90);
+    write_j2k((pictures / "planet.j2k").string(), planet_picture());
+    write_png((pictures / "ring.png").string(), ring_picture());
+    write_png((pictures / "grid.png").string(), grid_picture());
+    write_png((pictures / "credits.png").string(), credits_picture());
     if (!ok) std::fprintf(stderr, "make_demo_assets: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }

@@ -322,6 +322,11 @@ public:
             return fail(place + "/type", string_printf("\"%s\" is of type %u, not %u", parameter.get_name(),
                                                        parameter.get_type(), type));
         if (!field(node, "flags", place, flags) || !field(node, "style", place, style)) return false;
+        // "animated" switches the controller on or off without spelling out
+        // the other flag bits.
+        bool animated = (flags & parameter_flags::kAnimated) != 0;
+        if (!field(node, "animated", place, animated)) return false;
+        flags = animated ? flags | parameter_flags::kAnimated : flags & ~parameter_flags::kAnimated;
         parameter.set_flags(flags);
         parameter.assign_editor_value(style);
         if (!kind_fields(node, place, parameter)) return false;
