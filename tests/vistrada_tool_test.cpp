@@ -19,6 +19,7 @@
 #include "tools/png_writer.h"
 #include "tests/support/document_fixture.h"
 #include "tests/support/raw_bytes.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
 
 namespace vistrada {
@@ -26,24 +27,8 @@ namespace {
 
 using testing::TempDir;
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-// Runs the tool with stderr folded into stdout.
-Result run_tool(const std::string& arguments) {
-    Result result;
-    const std::string command = std::string(VISTRADA_TOOL) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer;
-    size_t got;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), got);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
-}
+using Result = testing::ToolResult;
+using testing::run_tool;
 
 class VistradaTool : public ::testing::Test {
 protected:

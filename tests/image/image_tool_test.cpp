@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <sys/wait.h>
 
 #include "tests/support/image_files.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tools/png_writer.h"
 
@@ -14,23 +13,8 @@ namespace {
 
 using testing::TempDir;
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-Result run_tool(const std::string& arguments) {
-    Result result;
-    const std::string command = std::string(VISTRADA_TOOL) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer;
-    size_t got;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), got);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
-}
+using Result = testing::ToolResult;
+using testing::run_tool;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
