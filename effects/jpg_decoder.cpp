@@ -40,7 +40,9 @@ struct JpegErrors {
 
 void on_message(j_common_ptr info, int level) {
     // libjpeg would fill the rest of a truncated file with grey and only warn:
-    // a truncated file is refused instead. Other warnings are ignored.
+    // a truncated file is refused instead, even one that lacks only its end
+    // marker (libjpeg reads ahead of the rows it hands out, so the two cannot
+    // be told apart). Other warnings are ignored.
     if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) on_error(info);
 }
 
