@@ -55,12 +55,12 @@ struct Files {
 
     Files() {
         const auto pixels = photo_like();
-        vistrada::testing::PngSpec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.colour_type = 2;
-        spec.samples.assign(pixels.begin(), pixels.end());
-        png_bytes = vistrada::testing::encode_png(spec);
+        vistrada::testing::PngPicture picture;
+        picture.width = kWidth;
+        picture.height = kHeight;
+        picture.colour_type = 2;
+        picture.samples.assign(pixels.begin(), pixels.end());
+        png_bytes = vistrada::testing::encode_png(picture);
         jpeg_bytes = vistrada::testing::encode_jpeg(kWidth, kHeight, 3, pixels, 90);
         jp2_bytes = vistrada::testing::encode_jpeg2000(kWidth, kHeight, 3, pixels, true);
         png = dir.file("photo.png");

@@ -16,20 +16,20 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(argv[1]);
     const std::string dir = argv[1];
     auto png = [](int colour_type, int depth, bool interlaced) {
-        t::PngSpec spec;
-        spec.width = 7;
-        spec.height = 5;
-        spec.colour_type = colour_type;
-        spec.bit_depth = depth;
-        spec.interlaced = interlaced;
+        t::PngPicture picture;
+        picture.width = 7;
+        picture.height = 5;
+        picture.colour_type = colour_type;
+        picture.bit_depth = depth;
+        picture.interlaced = interlaced;
         const int channels = colour_type == 2 ? 3 : colour_type == 4 ? 2 : colour_type == 6 ? 4 : 1;
         const unsigned limit = colour_type == 3 ? 3u : 1u << depth;
-        for (unsigned i = 0; i < 35u * unsigned(channels); ++i) spec.samples.push_back(uint16_t((i * 37u) % limit));
+        for (unsigned i = 0; i < 35u * unsigned(channels); ++i) picture.samples.push_back(uint16_t((i * 37u) % limit));
         if (colour_type == 3) {
-            spec.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
-            spec.transparency = {0, 128};
+            picture.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+            picture.transparency = {0, 128};
         }
-        return t::encode_png(spec);
+        return t::encode_png(picture);
     };
     t::write_file(dir + "/grey1_interlaced.png", png(0, 1, true));
     t::write_file(dir + "/grey16.png", png(0, 16, false));

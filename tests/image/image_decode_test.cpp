@@ -22,7 +22,7 @@
 namespace vistrada {
 namespace {
 
-using testing::PngSpec;
+using testing::PngPicture;
 
 bool decode_png_file(const std::vector<uint8_t>& file, DecodedImage& image, std::string& error) {
     if (file.size() < 8) return false;
@@ -147,19 +147,19 @@ struct PngCase {
 };
 
 // Samples for a 5 x 3 image: every value range exercised.
-PngSpec make_spec(const PngCase& c) {
-    PngSpec spec;
-    spec.width = 5;
-    spec.height = 3;
-    spec.colour_type = c.colour_type;
-    spec.bit_depth = c.bit_depth;
-    spec.interlaced = c.interlaced;
+PngPicture make_picture(const PngCase& c) {
+    PngPicture picture;
+    picture.width = 5;
+    picture.height = 3;
+    picture.colour_type = c.colour_type;
+    picture.bit_depth = c.bit_depth;
+    picture.interlaced = c.interlaced;
     const int channels = c.colour_type == 2 ? 3 : c.colour_type == 4 ? 2 : c.colour_type == 6 ? 4 : 1;
     const uint32_t limit = c.colour_type == 3 ? 4u : (1u << c.bit_depth);
-    for (uint32_t i = 0; i < spec.width * spec.height * uint32_t(channels); ++i)
-        spec.samples.push_back(uint16_t((i * 2654435761u >> 7) % limit));
-    if (c.colour_type == 3) spec.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
-    return spec;
+    for (uint32_t i = 0; i < picture.width * picture.height * uint32_t(channels); ++i)
+        picture.samples.push_back(uint16_t((i * 2654435761u >> 7) % limit));
+    if (c.colour_type == 3) picture.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
+    return picture;
 }
 
 // What the importer must make of one sample of a grey image of that depth.
@@ -182,10 +182,10 @@ TEST(PngDecoder, EveryColourTypeAndDepthDecodesToTheWrittenPixels) {
     };
     for (const PngCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const PngSpec spec = make_spec(c);
+        const PngPicture picture = make_picture(c);
         DecodedImage image;
         std::string error;
-        ASSERT_TRUE(decode_png_file(testing::encode_png(spec), image, error)) << error;
+        ASSERT_TRUE(decode_png_file(testing::encode_png(picture), image, error)) << error;
         EXPECT_EQ(image.width, 5u);
         EXPECT_EQ(image.height, 3u);
         EXPECT_EQ(image.bytes_per_pixel, c.expected_bpp);
@@ -199,9 +199,9 @@ TEST(PngDecoder, EveryColourTypeAndDepthDecodesToTheWrittenPixels) {
             expected.push_back(uint8_t(v));
         };
         for (size_t p = 0; p < 15; ++p) {
-            const uint16_t* s = spec.samples.data() + p * size_t(channels);
+            const uint16_t* s = picture.samples.data() + p * size_t(channels);
             if (c.colour_type == 3) {
-                for (int k = 0; k < 3; ++k) expected.push_back(spec.palette[size_t(s[0]) * 3 + size_t(k)]);
+                for (int k = 0; k < 3; ++k) expected.push_back(picture.palette[size_t(s[0]) * 3 + size_t(k)]);
             } else if (c.colour_type == 0 || c.colour_type == 4) {
                 for (int k = 0; k < 3; ++k) put(widened(s[0], c.bit_depth));
                 if (c.colour_type == 4) put(s[1]);
@@ -214,17 +214,17 @@ TEST(PngDecoder, EveryColourTypeAndDepthDecodesToTheWrittenPixels) {
 }
 
 TEST(PngDecoder, PaletteTransparencyAddsAlpha) {
-    PngSpec spec;
-    spec.width = 3;
-    spec.height = 1;
-    spec.colour_type = 3;
-    spec.bit_depth = 8;
-    spec.samples = {0, 1, 2};
-    spec.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
-    spec.transparency = {0, 128};  // entry 2 keeps 255
+    PngPicture picture;
+    picture.width = 3;
+    picture.height = 1;
+    picture.colour_type = 3;
+    picture.bit_depth = 8;
+    picture.samples = {0, 1, 2};
+    picture.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+    picture.transparency = {0, 128};  // entry 2 keeps 255
     DecodedImage image;
     std::string error;
-    ASSERT_TRUE(decode_png_file(testing::encode_png(spec), image, error)) << error;
+    ASSERT_TRUE(decode_png_file(testing::encode_png(picture), image, error)) << error;
     EXPECT_EQ(image.bytes_per_pixel, 4u);
     EXPECT_EQ(image.pixels, (std::vector<uint8_t>{255, 0, 0, 0, 0, 255, 0, 128, 0, 0, 255, 255}));
 }
@@ -330,13 +330,13 @@ TEST(PngSuite, LowBitGreyWidensToFullRange) {
 // ---- PNG: hostile data --------------------------------------------------------------
 
 TEST(PngDecoder, TruncatedAndForgedDataAreRefused) {
-    PngSpec spec;
-    spec.width = 64;
-    spec.height = 64;
-    spec.colour_type = 2;
-    spec.samples.assign(64 * 64 * 3, 0);
-    for (size_t i = 0; i < spec.samples.size(); ++i) spec.samples[i] = uint16_t((i * 31) & 0xFF);
-    const auto file = testing::encode_png(spec);
+    PngPicture picture;
+    picture.width = 64;
+    picture.height = 64;
+    picture.colour_type = 2;
+    picture.samples.assign(64 * 64 * 3, 0);
+    for (size_t i = 0; i < picture.samples.size(); ++i) picture.samples[i] = uint16_t((i * 31) & 0xFF);
+    const auto file = testing::encode_png(picture);
     DecodedImage image;
     std::string error;
     ASSERT_TRUE(decode_png_file(file, image, error));

@@ -26,13 +26,13 @@ namespace {
 using testing::TempDir;
 
 std::vector<uint8_t> rgb_png(uint32_t width, uint32_t height) {
-    testing::PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colour_type = 2;
+    testing::PngPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colour_type = 2;
     const auto pixels = testing::test_pattern(width, height, 3);
-    spec.samples.assign(pixels.begin(), pixels.end());
-    return testing::encode_png(spec);
+    picture.samples.assign(pixels.begin(), pixels.end());
+    return testing::encode_png(picture);
 }
 
 class ImporterTest : public ::testing::Test {
@@ -123,20 +123,20 @@ TEST_F(ImporterTest, PowerOfTwoImagesKeepTheirPixels) {
 }
 
 TEST_F(ImporterTest, InfoTextsByKind) {
-    testing::PngSpec palette;
+    testing::PngPicture palette;
     palette.width = 3;
     palette.height = 1;
     palette.colour_type = 3;
     palette.samples = {0, 1, 2};
     palette.palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
     palette.transparency = {0};
-    testing::PngSpec deep;
+    testing::PngPicture deep;
     deep.width = 5;
     deep.height = 3;
     deep.colour_type = 0;
     deep.bit_depth = 16;
     deep.samples.assign(15, 40000);
-    testing::PngSpec grey_alpha = deep;
+    testing::PngPicture grey_alpha = deep;
     grey_alpha.colour_type = 4;
     grey_alpha.bit_depth = 8;
     grey_alpha.samples.assign(30, 9);

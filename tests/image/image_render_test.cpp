@@ -45,13 +45,13 @@ std::vector<uint8_t> solid(uint32_t width, uint32_t height, std::array<uint8_t, 
     return pixels;
 }
 
-testing::PngSpec rgb_spec(uint32_t width, uint32_t height, const std::vector<uint8_t>& top_first) {
-    testing::PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colour_type = 2;
-    spec.samples.assign(top_first.begin(), top_first.end());
-    return spec;
+testing::PngPicture rgb_picture(uint32_t width, uint32_t height, const std::vector<uint8_t>& top_first) {
+    testing::PngPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colour_type = 2;
+    picture.samples.assign(top_first.begin(), top_first.end());
+    return picture;
 }
 
 // Maps for a 64 x 32 image: 0 the left half, 1 the right half.
@@ -80,9 +80,9 @@ protected:
 
     void layout(int width, int height) { document_.composition->set_layout_size(width, height); }
 
-    FileHandle* add_png(const std::string& name, const testing::PngSpec& spec) {
+    FileHandle* add_png(const std::string& name, const testing::PngPicture& picture) {
         const std::string path = dir_.file(name);
-        testing::write_file(path, testing::encode_png(spec));
+        testing::write_file(path, testing::encode_png(picture));
         auto* importer = new PNGImporterC();
         EXPECT_TRUE(importer->load_image(path.c_str(), 0)) << importer->get_load_error();
         return document_.file_list->add_importable(importer, -1);
@@ -140,7 +140,7 @@ protected:
 
 TEST_F(ImageRenderTest, A640x480ImageAtItsCentreCoversExactlyItsRectangle) {
     layout(800, 600);
-    FileHandle* image = add_png("red.png", rgb_spec(640, 480, solid(640, 480, {255, 0, 0})));
+    FileHandle* image = add_png("red.png", rgb_picture(640, 480, solid(640, 480, {255, 0, 0})));
     ASSERT_EQ(importer(image).get_width(), 512);
     add_effect(image, {320, 240}, 0);
     const Frame frame = render();
@@ -155,7 +155,7 @@ TEST_F(ImageRenderTest, NearestAndBilinearSampling) {
     // 2 x 2 RGB (rows of 6 bytes: tightly packed uploads). Top row blue,
     // white; bottom row red, green.
     const std::vector<uint8_t> pixels = {0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0};
-    FileHandle* image = add_png("four.png", rgb_spec(2, 2, pixels));
+    FileHandle* image = add_png("four.png", rgb_picture(2, 2, pixels));
     SimpleImageEffectC& nearest = add_effect(image, {50, 50}, 0, {}, 0, {40, 40});
     SimpleImageEffectC& bilinear = add_effect(image, {150, 150}, 1, {}, 0, {40, 40});
     const Frame frame = render();
@@ -186,7 +186,7 @@ TEST_F(ImageRenderTest, NearestAndBilinearSampling) {
 
 TEST_F(ImageRenderTest, PivotWithRotationMovesTheCentre) {
     layout(400, 300);
-    FileHandle* image = add_png("green.png", rgb_spec(40, 20, solid(40, 20, {0, 255, 0})));
+    FileHandle* image = add_png("green.png", rgb_picture(40, 20, solid(40, 20, {0, 255, 0})));
     SimpleImageEffectC& effect = add_effect(image, {200, 150}, 0, {100, 0}, 90);
     const Frame frame = render();
     const Box2 box = effect.get_bbox();
@@ -199,7 +199,7 @@ TEST_F(ImageRenderTest, PivotWithRotationMovesTheCentre) {
 
 TEST_F(ImageRenderTest, ScalingFollowsRotation) {
     layout(400, 300);
-    FileHandle* image = add_png("green.png", rgb_spec(40, 20, solid(40, 20, {0, 255, 0})));
+    FileHandle* image = add_png("green.png", rgb_picture(40, 20, solid(40, 20, {0, 255, 0})));
     add_effect(image, {200, 150}, 0, {}, 90, {2, 1});
     const Frame frame = render();
     // Rotated the image is 20 wide and 40 high; x scaled by 2 it is 40 x 40.
@@ -221,7 +221,7 @@ TEST_F(ImageRenderTest, WithoutAnImageAFiftyUnitQuadInTheFillColour) {
 
 TEST_F(ImageRenderTest, FillColourTintsTheImage) {
     layout(64, 64);
-    FileHandle* image = add_png("white.png", rgb_spec(32, 32, solid(32, 32, {255, 255, 255})));
+    FileHandle* image = add_png("white.png", rgb_picture(32, 32, solid(32, 32, {255, 255, 255})));
     SimpleImageEffectC& effect = add_effect(image, {32, 32}, 0);
     attribute<ColorParameter>(effect, ImageAttributesGizmo::kFillColor).set(0, {1, 0.5f, 0, 1});
     const Rgb tinted = render().at(32, 32);
@@ -238,7 +238,7 @@ TEST_F(ImageRenderTest, ImageMapsChooseTheTextureCoordinates) {
             const bool left = x < 32;
             halves.insert(halves.end(), {uint8_t(left ? 255 : 0), 0, uint8_t(left ? 0 : 255)});
         }
-    FileHandle* image = add_png("halves.png", rgb_spec(64, 32, halves));
+    FileHandle* image = add_png("halves.png", rgb_picture(64, 32, halves));
     FileHandle* maps = document_.file_list->add_importable(new HalfMaps(), -1);
     SimpleImageEffectC& effect = add_effect(image, {64, 32}, 0, {}, 0, {2, 2});
     attribute<FileParameter>(effect, ImageAttributesGizmo::kImageMaps).set_file(0, maps);
@@ -284,18 +284,18 @@ GLint bound_texture() {
 
 TEST_F(ImageRenderTest, TexturesAreMadeAtInitialisationWithTheirFormat) {
     layout(64, 64);
-    FileHandle* rgb = add_png("rgb.png", rgb_spec(40, 20, solid(40, 20, {1, 2, 3})));
-    testing::PngSpec rgba_spec;
-    rgba_spec.width = 8;
-    rgba_spec.height = 8;
-    rgba_spec.colour_type = 6;
-    rgba_spec.samples.assign(8 * 8 * 4, 100);
-    FileHandle* rgba = add_png("rgba.png", rgba_spec);
+    FileHandle* rgb = add_png("rgb.png", rgb_picture(40, 20, solid(40, 20, {1, 2, 3})));
+    testing::PngPicture rgba_picture;
+    rgba_picture.width = 8;
+    rgba_picture.height = 8;
+    rgba_picture.colour_type = 6;
+    rgba_picture.samples.assign(8 * 8 * 4, 100);
+    FileHandle* rgba = add_png("rgba.png", rgba_picture);
     FileHandle* grey = add_jpg("grey.jpg", testing::encode_jpeg(16, 16, 1, testing::test_pattern(16, 16, 1)));
-    testing::PngSpec deep_spec = rgba_spec;
-    deep_spec.bit_depth = 16;
-    deep_spec.samples.assign(8 * 8 * 4, 60000);
-    FileHandle* deep = add_png("deep.png", deep_spec);
+    testing::PngPicture deep_picture = rgba_picture;
+    deep_picture.bit_depth = 16;
+    deep_picture.samples.assign(8 * 8 * 4, 60000);
+    FileHandle* deep = add_png("deep.png", deep_picture);
     open();  // initialises every importable
 
     struct Expected {
@@ -328,7 +328,7 @@ TEST_F(ImageRenderTest, TexturesAreMadeAtInitialisationWithTheirFormat) {
 
 TEST_F(ImageRenderTest, BindTextureFlags) {
     layout(64, 64);
-    FileHandle* file = add_png("rgb.png", rgb_spec(4, 4, solid(4, 4, {9, 9, 9})));
+    FileHandle* file = add_png("rgb.png", rgb_picture(4, 4, solid(4, 4, {9, 9, 9})));
     open();
     ImageImporter& image = importer(file);
     struct Case {
@@ -388,7 +388,7 @@ TEST_F(ImageRenderTest, UnloadedImagesBindNothing) {
 
 TEST_F(ImageRenderTest, ReinitialisationReplacesTheTexture) {
     layout(64, 64);
-    FileHandle* file = add_png("rgb.png", rgb_spec(4, 4, solid(4, 4, {9, 9, 9})));
+    FileHandle* file = add_png("rgb.png", rgb_picture(4, 4, solid(4, 4, {9, 9, 9})));
     open();
     ImageImporter& image = importer(file);
     const uint32_t first = image.get_texture_name();
@@ -415,7 +415,7 @@ TEST_F(ImageRenderTest, ReinitialisationReplacesTheTexture) {
 TEST_F(ImageRenderTest, DocumentsShowPngJpegAndJpeg2000PixelForPixel) {
     layout(240, 80);
     const auto pattern = testing::test_pattern(64, 64, 3);
-    FileHandle* png = add_png("pattern.png", rgb_spec(64, 64, pattern));
+    FileHandle* png = add_png("pattern.png", rgb_picture(64, 64, pattern));
     FileHandle* jpeg = add_jpg("pattern.jpg", testing::encode_jpeg(64, 64, 3, pattern, 95));
     FileHandle* jp2 = add_jpg("pattern.jp2", testing::encode_jpeg2000(64, 64, 3, pattern, true));
     const Vector2 centres[3] = {{40, 40}, {120, 40}, {200, 40}};

@@ -21,13 +21,13 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 class ImportCommand : public ::testing::Test {
 protected:
     ImportCommand() {
-        testing::PngSpec spec;
-        spec.width = 64;
-        spec.height = 64;
-        spec.colour_type = 2;
+        testing::PngPicture picture;
+        picture.width = 64;
+        picture.height = 64;
+        picture.colour_type = 2;
         const auto pattern = testing::test_pattern(64, 64, 3);
-        spec.samples.assign(pattern.begin(), pattern.end());
-        testing::write_file(png_, testing::encode_png(spec));
+        picture.samples.assign(pattern.begin(), pattern.end());
+        testing::write_file(png_, testing::encode_png(picture));
         testing::write_file(jpeg_, testing::encode_jpeg(100, 50, 3, testing::test_pattern(100, 50, 3)));
         // A JPEG 2000 code stream under a name without a known extension:
         // chosen by its first bytes.

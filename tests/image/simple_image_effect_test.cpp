@@ -148,13 +148,13 @@ class SimpleImageFrames : public ::testing::Test {
 protected:
     // A PNG of that size in a file handle of the document.
     FileHandle* add_image(uint32_t width, uint32_t height) {
-        testing::PngSpec spec;
-        spec.width = width;
-        spec.height = height;
-        spec.colour_type = 0;
-        spec.samples.assign(size_t(width) * height, 200);
+        testing::PngPicture picture;
+        picture.width = width;
+        picture.height = height;
+        picture.colour_type = 0;
+        picture.samples.assign(size_t(width) * height, 200);
         const std::string path = dir_.file("image" + std::to_string(width) + ".png");
-        testing::write_file(path, testing::encode_png(spec));
+        testing::write_file(path, testing::encode_png(picture));
         auto* importer = new PNGImporterC();
         EXPECT_TRUE(importer->load_image(path.c_str(), 0));
         return document_.file_list->add_importable(importer, -1);

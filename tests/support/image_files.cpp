@@ -33,37 +33,37 @@ int channels_of(int colour_type) {
 }
 
 // Packs one row of samples as the file stores them.
-std::vector<uint8_t> pack_row(const PngSpec& spec, uint32_t y) {
-    const size_t count = size_t(spec.width) * size_t(channels_of(spec.colour_type));
-    const uint16_t* samples = spec.samples.data() + y * count;
-    std::vector<uint8_t> row((count * size_t(spec.bit_depth) + 7) / 8);
+std::vector<uint8_t> pack_row(const PngPicture& picture, uint32_t y) {
+    const size_t count = size_t(picture.width) * size_t(channels_of(picture.colour_type));
+    const uint16_t* samples = picture.samples.data() + y * count;
+    std::vector<uint8_t> row((count * size_t(picture.bit_depth) + 7) / 8);
     for (size_t i = 0; i < count; ++i) {
-        if (spec.bit_depth == 16) {
+        if (picture.bit_depth == 16) {
             row[2 * i] = uint8_t(samples[i] >> 8);
             row[2 * i + 1] = uint8_t(samples[i]);
-        } else if (spec.bit_depth == 8) {
+        } else if (picture.bit_depth == 8) {
             row[i] = uint8_t(samples[i]);
         } else {
-            const size_t bit = i * size_t(spec.bit_depth);
-            row[bit / 8] |= uint8_t(samples[i] << (8 - spec.bit_depth - bit % 8));
+            const size_t bit = i * size_t(picture.bit_depth);
+            row[bit / 8] |= uint8_t(samples[i] << (8 - picture.bit_depth - bit % 8));
         }
     }
     return row;
 }
 
-bool write_png(png_structp png, png_infop info, const PngSpec& spec, std::vector<std::vector<uint8_t>>& rows,
+bool write_png(png_structp png, png_infop info, const PngPicture& picture, std::vector<std::vector<uint8_t>>& rows,
                std::vector<png_bytep>& pointers) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, picture.width, picture.height, picture.bit_depth, picture.colour_type,
+                 picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, reinterpret_cast<png_const_colorp>(spec.palette.data()), int(spec.palette.size() / 3));
-    if (!spec.transparency.empty())
-        png_set_tRNS(png, info, spec.transparency.data(), int(spec.transparency.size()), nullptr);
+    if (!picture.palette.empty())
+        png_set_PLTE(png, info, reinterpret_cast<png_const_colorp>(picture.palette.data()), int(picture.palette.size() / 3));
+    if (!picture.transparency.empty())
+        png_set_tRNS(png, info, picture.transparency.data(), int(picture.transparency.size()), nullptr);
     png_write_info(png, info);
-    if (spec.interlaced) png_set_interlace_handling(png);
-    for (uint32_t y = 0; y < spec.height; ++y) rows.push_back(pack_row(spec, y));
+    if (picture.interlaced) png_set_interlace_handling(png);
+    for (uint32_t y = 0; y < picture.height; ++y) rows.push_back(pack_row(picture, y));
     for (auto& row : rows) pointers.push_back(row.data());
     png_write_image(png, pointers.data());
     png_write_end(png, nullptr);
@@ -101,14 +101,14 @@ OPJ_BOOL seek_stream(OPJ_OFF_T position, void* user) {
 
 }  // namespace
 
-std::vector<uint8_t> encode_png(const PngSpec& spec) {
+std::vector<uint8_t> encode_png(const PngPicture& picture) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, append_bytes, flush_nothing);
     std::vector<std::vector<uint8_t>> rows;
     std::vector<png_bytep> pointers;
-    if (!write_png(png, info, spec, rows, pointers)) out.clear();
+    if (!write_png(png, info, picture, rows, pointers)) out.clear();
     png_destroy_write_struct(&png, &info);
     return out;
 }

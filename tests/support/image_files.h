@@ -12,7 +12,7 @@ namespace vistrada::testing {
 // A PNG written with the given header. `samples` holds width x height x
 // channels values (top row first, channels of the colour type: 1 grey or
 // palette index, 2 grey+alpha, 3 RGB, 4 RGBA), each below 2^bit_depth.
-struct PngSpec {
+struct PngPicture {
     uint32_t width = 1;
     uint32_t height = 1;
     int colour_type = 2;  // 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
@@ -22,7 +22,7 @@ struct PngSpec {
     std::vector<uint8_t> palette;       // RGB triples (palette images)
     std::vector<uint8_t> transparency;  // tRNS alpha per palette entry
 };
-std::vector<uint8_t> encode_png(const PngSpec& spec);
+std::vector<uint8_t> encode_png(const PngPicture& picture);
 
 // A baseline JPEG of 1 (grey) or 3 (RGB) components from 8-bit pixels, top
 // row first.
