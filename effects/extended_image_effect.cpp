@@ -8,6 +8,7 @@
 #include "effects/blur_gizmo.h"
 #include "effects/border_gizmo.h"
 #include "effects/image_attributes_gizmo.h"
+#include "effects/image_quad.h"
 #include "effects/render_gizmo.h"
 #include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
@@ -24,7 +25,7 @@
 namespace vistrada {
 
 using namespace chunk_status;
-namespace ia = image_attributes;
+using IA = ImageAttributesGizmo;
 
 namespace {
 
@@ -60,10 +61,11 @@ void grow(Box2& box, Vector2 point) {
 
 ExtendedImageEffectC::ExtendedImageEffectC()
     : transform_gizmo_(new Gizmo(this, "Transform", 0)),
-      attributes_gizmo_(new ImageAttributesGizmo(this, 1)),
+      attributes_gizmo_(new ImageAttributesGizmo(this, "Attributes", 1)),
       render_gizmo_(new RenderGizmoC(this, 2)),
       border_gizmo_(new BorderGizmoC(this, 3)),
       blur_gizmo_(new BlurGizmoC(this, 4)) {
+    attributes_gizmo_->add_parameters();
     Gizmo& t = *transform_gizmo_;
     t.add_parameter(new Vector2Parameter(&t, kPosition, "Position", 0x81, {0, 0}, {0, 0}, {0, 0}, 0.1f));
     t.add_parameter(new Vector2Parameter(&t, kPivot, "Pivot", 0x301, {0, 0}, {0, 0}, {0, 0}, 0.1f));
@@ -144,7 +146,7 @@ uint32_t ExtendedImageEffectC::load(ChunkReader* reader) {
 // ---- Editor operations -----------------------------------------------------
 
 void ExtendedImageEffectC::set_default_file(int32_t time, FileHandle* handle) {
-    static_cast<FileParameter*>(attributes_gizmo_->find_parameter(ia::kImageSource))->set_file(time, handle);
+    static_cast<FileParameter*>(attributes_gizmo_->find_parameter(IA::kImageSource))->set_file(time, handle);
 }
 
 Parameter* ExtendedImageEffectC::get_default_param(int kind) {
@@ -166,9 +168,9 @@ bool ExtendedImageEffectC::hit_test(Vector2 point) {
 void ExtendedImageEffectC::build_copies(int32_t t, float hw, float hh) {
     const Vector2 base[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
     copies_.clear();  // keeps its storage: frames rebuild the list without allocating
-    const auto fill = static_cast<ColorParameter*>(attributes_gizmo_->find_parameter(ia::kFillColor))->value_at(t);
-    selection_ = static_cast<IntParameter*>(attributes_gizmo_->find_parameter(ia::kSelection))->get_value(t);
-    filter_mode_ = static_cast<IntParameter*>(attributes_gizmo_->find_parameter(ia::kFilterMode))->get_value(t);
+    const auto fill = static_cast<ColorParameter*>(attributes_gizmo_->find_parameter(IA::kFillColor))->value_at(t);
+    selection_ = static_cast<IntParameter*>(attributes_gizmo_->find_parameter(IA::kSelection))->get_value(t);
+    filter_mode_ = static_cast<IntParameter*>(attributes_gizmo_->find_parameter(IA::kFilterMode))->get_value(t);
     shared_random::seed(uint32_t(t));
 
     const int32_t count = std::min(blur_gizmo_->get_copy_count(), kMaxCopies);
@@ -185,8 +187,7 @@ void ExtendedImageEffectC::build_copies(int32_t t, float hw, float hh) {
         const Vector2 pivot = vector_at(transform, kPivot, copy_time);
         const float rotation = static_cast<FloatParameter*>(transform.find_parameter(kRotation))->value_at(copy_time)[0];
         const Vector2 scale = vector_at(transform, kScale, copy_time);
-        transform_ = Matrix2D::translation(pivot.x, pivot.y) * Matrix2D::rotation(rotation * 0.017453292f) *
-                     Matrix2D::scaling(scale.x, scale.y) * Matrix2D::translation(position.x, position.y);
+        transform_ = image_transform(position, pivot, rotation, scale);
         for (int c = 0; c < 4; ++c) {
             const Vector2 corner = add(base[c], vector_at(transform, kShiftIds[c], copy_time));
             record.image[c] = transform_.apply(k.apply(corner));
@@ -213,22 +214,18 @@ void ExtendedImageEffectC::do_frame(int32_t t, DeviceContext* devices, TimeConte
     float hw = 25.0f, hh = 25.0f;
     FileHandle* file = nullptr;
     int32_t local_time = 0;
-    static_cast<FileParameter*>(attributes_gizmo_->find_parameter(ia::kImageSource))->get_file(t, &file, &local_time);
+    static_cast<FileParameter*>(attributes_gizmo_->find_parameter(IA::kImageSource))->get_file(t, &file, &local_time);
     auto* image = file ? dynamic_cast<ImageImportable*>(file->get_importable()) : nullptr;
-    float image_width = 0.0f, image_height = 0.0f;
     if (image) {
         image->eval_state(local_time, devices, time_context);
-        image_width = image->get_data_width();
-        image_height = image->get_data_height();
-        hw = image_width * 0.5f;
-        hh = image_height * 0.5f;
+        hw = image->get_data_width() * 0.5f;
+        hh = image->get_data_height() * 0.5f;
     }
     build_copies(t, hw, hh);
-    draw(devices, t, image, image_width, image_height);
+    draw(devices, t, image);
 }
 
-void ExtendedImageEffectC::draw(DeviceContext* devices, int32_t t, ImageImportable* image, float image_width,
-                                float image_height) {
+void ExtendedImageEffectC::draw(DeviceContext* devices, int32_t t, ImageImportable* image) {
     auto* device = devices ? dynamic_cast<DeviceDriver*>(devices->find_by_class_id(class_ids::kOpenGLDevice)) : nullptr;
     auto* viewport = device ? static_cast<Viewport*>(device->query_interface(super_class::kViewport)) : nullptr;
     if (!viewport) return;
@@ -256,7 +253,7 @@ void ExtendedImageEffectC::draw(DeviceContext* devices, int32_t t, ImageImportab
         glDisable(GL_TEXTURE_2D);
     }
     float uv[4][2];
-    image_texture_coordinates(*attributes_gizmo_, t, selection_, image_width, image_height, image != nullptr, uv);
+    image_texture_coordinates(*attributes_gizmo_, t, selection_, image, uv);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glBegin(GL_QUADS);
     for (const CopyRecord& record : copies_) {

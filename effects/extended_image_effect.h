@@ -60,8 +60,7 @@ public:
 private:
     // Builds the copy list and the bounding box for a frame time.
     void build_copies(int32_t time, float half_width, float half_height);
-    void draw(DeviceContext* devices, int32_t time, class ImageImportable* image, float image_width,
-              float image_height);
+    void draw(DeviceContext* devices, int32_t time, class ImageImportable* image);
 
     Gizmo* transform_gizmo_;
     ImageAttributesGizmo* attributes_gizmo_;

@@ -27,7 +27,7 @@ namespace {
 using testing::TempDir;
 using Result = testing::ToolResult;
 
-Result run_tool(const std::string& arguments) { return testing::run_tool(VISTRADA_TOOL, arguments); }
+using testing::run_tool;
 
 class VistradaTool : public ::testing::Test {
 protected:

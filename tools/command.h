@@ -23,6 +23,7 @@ struct Command {
 int run_bench(const Arguments& arguments);
 int run_build(const Arguments& arguments);
 int run_eval(const Arguments& arguments);
+int run_import(const Arguments& arguments);
 int run_info(const Arguments& arguments);
 int run_play(const Arguments& arguments);
 int run_render(const Arguments& arguments);

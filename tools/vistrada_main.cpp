@@ -22,6 +22,28 @@ const Command kCommands[] = {
      "status: 2 the data ended early, 3 not openable or no device driver, 5 a read\n"
      "error or a class nobody provides, 6 not a Vistrada document.\n",
      run_info},
+    {"import", "import DOC IMAGE... [-o OUT] [--new [WxH]] [--layers] [--plugins DIR]",
+     "add image files to a document",
+     "Imports each IMAGE into the document's file list, as the editor would, and\n"
+     "writes the document back (or to OUT). The importer is chosen by the file's\n"
+     "extension (\"VLM PNG Image\": png; \"VLM JPG Image\": jpg, jp2, jpc, j2k, j2c,\n"
+     "jpx), else by its first bytes (PNG, JPEG, JP2 or JPEG 2000 code stream). The\n"
+     "file's bytes are kept inside the document. Prints each new file's index and\n"
+     "info text. Nothing is written when any image fails to import.\n"
+     "\n"
+     "  -o OUT          write the document to OUT instead of DOC\n"
+     "  --new [WxH]     start a new document (composition \"Main Scene\", default\n"
+     "                  640x480, the OpenGL device driver) instead of reading DOC;\n"
+     "                  refuses to replace an existing DOC unless -o is given\n"
+     "  --layers        also add one layer per image, after the existing ones,\n"
+     "                  holding the image's default effect (\"VLM Simple Image\")\n"
+     "                  centred on the layout for the whole composition\n"
+     "  --plugins DIR   also load the plug-in modules (*.so) of DIR\n"
+     "\n"
+     "Exits 1 when an image cannot be imported (with the reason) or the document\n"
+     "cannot be written, with the load status when DOC fails to load, 64 on a\n"
+     "command line it cannot understand.\n",
+     run_import},
     {"bench", "bench DOC [--frames N] [--size WxH] [--plugins DIR]", "measure frames per second off-screen",
      "Draws N frames (default 100) at evenly spaced ticks over the composition's\n"
      "length off-screen, and prints frames per second, milliseconds per frame (the\n"

@@ -27,4 +27,10 @@ inline ToolResult run_tool(const std::string& program, const std::string& argume
     return result;
 }
 
+#ifdef VISTRADA_TOOL
+// The vistrada tool of this build (VISTRADA_TOOL is its path, set by the test
+// target).
+inline ToolResult run_tool(const std::string& arguments) { return run_tool(VISTRADA_TOOL, arguments); }
+#endif
+
 }  // namespace vistrada::testing
