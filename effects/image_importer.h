@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "effects/decoded_image.h"
+#include "player/carried_file.h"
 #include "player/image_importable.h"
 
 namespace vistrada {
 
-class ImageImporter : public ImageImportable {
+class ImageImporter : public ImageImportable, public CarriedFile {
 public:
     static constexpr uint32_t kNameChunk = 0x1000;
     static constexpr uint32_t kLoadedChunk = 0x2000;
@@ -62,6 +63,9 @@ public:
     const std::string& get_load_error() const { return load_error_; }
     const std::vector<uint8_t>& get_file_data() const { return file_data_; }
     uint32_t get_texture_name() const { return texture_; }
+    // For the authoring tools: the file as imported, and the stored name.
+    std::vector<uint8_t> carried_file_bytes() override { return file_data_; }
+    void set_stored_name(const char* name) override { file_name_ = std::string(name ? name : "").substr(0, kMaxNameLength); }
 
 protected:
     using Decoder = bool (*)(const uint8_t* data, size_t size, DecodedImage& image, std::string& error);

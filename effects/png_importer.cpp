@@ -43,4 +43,12 @@ const char* PNGImporterC::get_info() {
     return format_info(type_word, header_colour_type() != 3);
 }
 
+std::vector<uint8_t> PNGImporterC::carried_file_bytes() {
+    const std::vector<uint8_t>& data = get_file_data();
+    if (data.empty()) return {};
+    std::vector<uint8_t> file(std::begin(kPngSignature), std::end(kPngSignature));
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
 }  // namespace vistrada

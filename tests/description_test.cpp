@@ -2,9 +2,14 @@
 // every kind of mistake in a description is named with its place.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "effects/extended_image_effect.h"
+#include "effects/jpg_importer.h"
+#include "effects/png_importer.h"
+#include "effects/simple_image_effect.h"
+#include "tests/support/image_files.h"
 #include "player/class_registry.h"
 #include "player/composition.h"
 #include "player/controller.h"
@@ -46,10 +51,10 @@ protected:
     // Unpacks, builds again, and returns the notes.
     std::vector<std::string> round_trip(Document& document) {
         const auto original = testing::save_to_bytes(document);
-        const tools::UnpackResult unpacked = tools::unpack_document(document, registry_, dir_.path());
+        const tools::UnpackResult unpacked = tools::unpack_document(document, registry_, out_.path());
         Document rebuilt;
         std::vector<DescriptionError> errors;
-        EXPECT_TRUE(tools::build_document(nlohmann::json::parse(unpacked.description.dump()), dir_.path(), registry_,
+        EXPECT_TRUE(tools::build_document(nlohmann::json::parse(unpacked.description.dump()), out_.path(), registry_,
                                           rebuilt, errors))
             << (errors.empty() ? "" : errors[0].place + ": " + errors[0].what);
         EXPECT_EQ(testing::save_to_bytes(rebuilt), original);
@@ -58,12 +63,29 @@ protected:
 
     ClassRegistry registry_;
     TempDir dir_;
+    TempDir out_;  // where descriptions are unpacked
 };
 
-// Every class this program has: scenes nested and rendered to images, the
-// scene effect and the extended image effect with animated parameters.
-void fill_every_class(Document& document) {
+// Every class this program has: PNG, JPEG and JPEG 2000 images, scenes
+// nested and rendered to images, the scene effect and both image effects
+// with animated parameters.
+void fill_every_class(Document& document, const TempDir& dir) {
     tools::make_sample_document(document);
+    const auto pixels = testing::test_pattern(24, 16, 3);
+    testing::write_file(dir.file("picture.jpg"), testing::encode_jpeg(24, 16, 3, pixels, 90));
+    testing::write_file(dir.file("picture.j2k"), testing::encode_jpeg2000(24, 16, 3, pixels, false));
+    testing::PngPicture png;
+    png.width = 4;
+    png.height = 2;
+    png.samples = {255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9, 255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9};
+    std::filesystem::create_directories(dir.path() / "original");
+    testing::write_file(dir.file("original/picture.png"), testing::encode_png(png));
+    for (const char* name : {"original/picture.png", "picture.jpg", "picture.j2k"}) {
+        Importable* importer = std::string(name).ends_with(".png") ? static_cast<Importable*>(new PNGImporterC())
+                                                                   : new JPGImporterC();
+        EXPECT_TRUE(importer->load_image(dir.file(name).c_str(), 0)) << name;
+        document.file_list->add_importable(importer, 0);
+    }
     auto* scene = new SceneImport();
     scene->get_composition()->set_name("Nested");
     FileHandle* scene_handle = document.file_list->add_importable(scene, -1);
@@ -89,13 +111,16 @@ void fill_every_class(Document& document) {
     auto* scene_effect = new SceneEffect();
     scene_effect->set_default_file(0, scene_handle);
     layer->append_effect(scene_effect);
+    auto* simple = new SimpleImageEffectC();
+    simple->set_default_file(0, document.file_list->get_handle(3));
+    layer->append_effect(simple);
     scene->get_composition()->append_layer(new Layer(scene->get_composition()));
     document.composition->append_layer(layer);
 }
 
 TEST_F(DescriptionTest, EveryClassRoundTripsThroughItsDescription) {
     Document document;
-    fill_every_class(document);
+    fill_every_class(document, dir_);
     EXPECT_TRUE(round_trip(document).empty()) << "every object is described, none kept as chunks";
 }
 
@@ -109,7 +134,7 @@ TEST_F(DescriptionTest, ClassesWithStateOutsideTheirGizmosKeepTheirChunks) {
 
 TEST_F(DescriptionTest, MistakesAreNamedByTheirPlace) {
     Document document;
-    fill_every_class(document);
+    fill_every_class(document, dir_);
     const nlohmann::json good = nlohmann::json::parse(
         tools::unpack_document(document, registry_, dir_.path()).description.dump());
     // The extended image effect: layer 2 (after the sample's two), effect 0.
