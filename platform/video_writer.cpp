@@ -102,7 +102,7 @@ public:
         const AVInputFormat* mp3 = av_find_input_format("mp3");
         if (int status = avformat_open_input(&input_, nullptr, mp3, nullptr); status < 0) {
             input_ = nullptr;  // freed by avformat_open_input
-            return fail(error, "not an MP3 file (" + av_error_text(status) + ")");
+            return fail(error, "no MP3 sound found in it (" + av_error_text(status) + ")");
         }
         if (int status = avformat_find_stream_info(input_, nullptr); status < 0)
             return fail(error, "cannot read the MP3 stream (" + av_error_text(status) + ")");
@@ -155,8 +155,10 @@ public:
             }
             if (got != AVERROR(EAGAIN)) return fail(error, "cannot decode the MP3 (" + av_error_text(got) + ")");
             if (demuxed_all_) {
-                avcodec_send_packet(decoder_.get(), nullptr);
-                continue;
+                // A drained decoder that still asks for input has nothing more.
+                if (!drain_resampler(error)) return false;
+                ended_ = true;
+                break;
             }
             if (av_read_frame(input_, packet_.get()) < 0) {
                 demuxed_all_ = true;
@@ -181,7 +183,7 @@ private:
 
     static int read(void* opaque, uint8_t* buffer, int size) {
         auto* self = static_cast<MusicDecoder*>(opaque);
-        const size_t left = self->bytes_.size() - self->position_;
+        const size_t left = self->position_ < self->bytes_.size() ? self->bytes_.size() - self->position_ : 0;
         const size_t count = std::min(left, size_t(std::max(size, 0)));
         if (count == 0) return AVERROR_EOF;
         std::memcpy(buffer, self->bytes_.data() + self->position_, count);
@@ -200,7 +202,8 @@ private:
             case SEEK_END: target += size; break;
             default: return AVERROR(EINVAL);
         }
-        if (target < 0 || target > size) return AVERROR(EINVAL);
+        // Past the end is allowed, as in a file: reads there find the end.
+        if (target < 0) return AVERROR(EINVAL);
         self->position_ = size_t(target);
         return target;
     }
@@ -273,12 +276,17 @@ bool is_video_encoder(const AVCodec* codec) {
     return codec && codec->type == AVMEDIA_TYPE_VIDEO && av_codec_is_encoder(codec);
 }
 
+bool takes_yuv420p(const AVCodec* codec) {
+    if (!codec->pix_fmts) return true;
+    for (const AVPixelFormat* format = codec->pix_fmts; *format != AV_PIX_FMT_NONE; ++format)
+        if (*format == AV_PIX_FMT_YUV420P) return true;
+    return false;
+}
+
 // yuv420p where the encoder takes it (every H.264 and MPEG-4 software
 // encoder does), else its first format in memory.
 AVPixelFormat pixel_format_for(const AVCodec* codec) {
-    if (!codec->pix_fmts) return AV_PIX_FMT_YUV420P;
-    for (const AVPixelFormat* format = codec->pix_fmts; *format != AV_PIX_FMT_NONE; ++format)
-        if (*format == AV_PIX_FMT_YUV420P) return *format;
+    if (takes_yuv420p(codec)) return AV_PIX_FMT_YUV420P;
     for (const AVPixelFormat* format = codec->pix_fmts; *format != AV_PIX_FMT_NONE; ++format) {
         const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(*format);
         if (descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_HWACCEL)) return *format;
@@ -286,14 +294,16 @@ AVPixelFormat pixel_format_for(const AVCodec* codec) {
     return AV_PIX_FMT_NONE;
 }
 
-// The encoders to try, best first.
+// The encoders to try, best first: libx264, then the other H.264 encoders
+// that take 4:2:0 pictures from memory (not those that need a device
+// set up: VA-API, NVENC, V4L2), then MPEG-4 part 2.
 std::vector<const AVCodec*> default_encoders() {
     std::vector<const AVCodec*> list;
     if (const AVCodec* x264 = avcodec_find_encoder_by_name("libx264")) list.push_back(x264);
     void* iterator = nullptr;
     while (const AVCodec* codec = av_codec_iterate(&iterator)) {
-        if (is_video_encoder(codec) && codec->id == AV_CODEC_ID_H264 && std::strcmp(codec->name, "libx264") != 0 &&
-            !(codec->capabilities & AV_CODEC_CAP_HARDWARE))
+        if (is_video_encoder(codec) && codec->id == AV_CODEC_ID_H264 && std::strncmp(codec->name, "libx264", 7) != 0 &&
+            !(codec->capabilities & AV_CODEC_CAP_HARDWARE) && takes_yuv420p(codec))
             list.push_back(codec);
     }
     if (const AVCodec* mpeg4 = avcodec_find_encoder_by_name("mpeg4")) list.push_back(mpeg4);
@@ -318,12 +328,15 @@ CodecPtr open_video_encoder(const AVCodec* codec, const VideoSettings& settings,
         error = std::string(codec->name) + " takes no picture format in memory";
         return nullptr;
     }
-    // Frames are converted with BT.709 into video range and say so, so that
-    // players turn them back into the same colours.
-    context->colorspace = AVCOL_SPC_BT709;
-    context->color_primaries = AVCOL_PRI_BT709;
-    context->color_trc = AVCOL_TRC_BT709;
-    context->color_range = AVCOL_RANGE_MPEG;
+    // YUV frames are converted with BT.709 into video range and say so, so
+    // that players turn them back into the same colours.
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(context->pix_fmt);
+    if (format && !(format->flags & AV_PIX_FMT_FLAG_RGB)) {
+        context->colorspace = AVCOL_SPC_BT709;
+        context->color_primaries = AVCOL_PRI_BT709;
+        context->color_trc = AVCOL_TRC_BT709;
+        context->color_range = AVCOL_RANGE_MPEG;
+    }
     context->thread_count = 0;
     if (global_header) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 

@@ -205,6 +205,14 @@ TEST_F(VideoWriterTest, BadInputIsRefusedWithAClearErrorAndNoFileLeft) {
         EXPECT_NE(error.find("is not 64x48 RGB"), std::string::npos) << error;
     }
     EXPECT_FALSE(std::filesystem::exists(dir_.file("half.mp4"))) << "a writer never finished removes its file";
+
+    // Music cut off half way plays up to the cut, as the player would.
+    const std::vector<uint8_t> cut(mp3.begin(), mp3.begin() + std::ptrdiff_t(mp3.size() / 2));
+    ASSERT_TRUE(write("cut.mp4", 10, 10, cut));
+    const DecodedVideo video = decode(dir_.file("cut.mp4"));
+    ASSERT_TRUE(video.has_audio);
+    EXPECT_GT(video.audio_duration, 0.3);
+    EXPECT_LT(video.audio_duration, 0.7);
 }
 
 TEST(ProgressBar, ShowsFramesRateAndTimeLeft) {

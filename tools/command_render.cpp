@@ -207,8 +207,8 @@ int capture_video(const RenderOptions& options, Document& document) {
     if (options.crf >= 0) settings.crf = options.crf;
     const int64_t frames = frames_before_tick(composition.get_length(), settings.fps, renderer.time_context());
     if (frames == 0) {
-        std::fprintf(stderr, "vistrada render: the composition is %d ticks long: no frame to capture.\n",
-                     composition.get_length());
+        std::fprintf(stderr, "vistrada render: nothing to capture: the composition is %d ticks long at %g ticks per second.\n",
+                     composition.get_length(), renderer.time_context().ticks_per_second());
         return 1;
     }
 

@@ -37,6 +37,7 @@ double ProgressBar::elapsed() const {
 }
 
 void ProgressBar::update(int64_t done) {
+    if (done == last_drawn_) return;
     const auto now = std::chrono::steady_clock::now();
     if (terminal_) {
         if (done < total_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
@@ -52,6 +53,7 @@ void ProgressBar::update(int64_t done) {
         last_tenth_ = tenth;
         std::fprintf(out_, "%s\n", format_progress(done, total_, elapsed()).c_str());
     }
+    last_drawn_ = done;
     std::fflush(out_);
 }
 

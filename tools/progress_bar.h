@@ -32,6 +32,7 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point last_draw_;
     int64_t last_tenth_ = -1;
+    int64_t last_drawn_ = -1;
     size_t last_length_ = 0;
 };
 
