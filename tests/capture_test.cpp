@@ -136,7 +136,8 @@ TEST_F(VideoWriterTest, FramesComeBackInOrderAtTheirTimesWithTheSoundCutToTheVid
         for (int i = 0; i < 10; ++i) {
             EXPECT_NEAR(video.frame_times[size_t(i)], i * 0.1, 1e-6) << "frame " << i;
             const auto got = video.at(size_t(i), 32, 24);
-            EXPECT_TRUE(near(got, colour_of_frame(i))) << "frame " << i << ": " << show(got) << " for " << show(colour_of_frame(i));
+            EXPECT_TRUE(near(got, colour_of_frame(i)))
+                << "frame " << i << ": " << show(got) << " for " << show(colour_of_frame(i));
             EXPECT_LT(mean_error(video.frames[size_t(i)], flat_frame(64, 48, colour_of_frame(i))), kMeanTolerance)
                 << "frame " << i;
         }

@@ -86,7 +86,8 @@ int parse(const Arguments& arguments, RenderOptions& options) {
             options.codec = *value;
         } else if (argument == "--crf") {
             if (!(value = next("a number from 0 to 51"))) return kUsageError;
-            if (!parse_int(*value, 0, 51, options.crf)) return usage_error(command, "--crf needs a number from 0 to 51");
+            if (!parse_int(*value, 0, 51, options.crf))
+                return usage_error(command, "--crf needs a number from 0 to 51");
         } else if (argument.size() > 1 && argument[0] == '-') {
             return usage_error(command, "unknown option '" + argument + "'");
         } else if (options.document.empty()) {
@@ -98,7 +99,8 @@ int parse(const Arguments& arguments, RenderOptions& options) {
     if (options.document.empty()) return usage_error(command, "which document?");
     if (!options.video.empty()) {
         if (!options.tick.empty() || !options.time.empty() || !options.frames.empty() || !options.output.empty())
-            return usage_error(command, "--video captures the whole composition; leave out --tick, --time, --frames and -o");
+            return usage_error(command,
+                               "--video captures the whole composition; leave out --tick, --time, --frames and -o");
         if (options.width % 2 || options.height % 2)
             return usage_error(command, "--size for a video needs an even width and height (H.264 4:2:0)");
         return 0;
@@ -207,7 +209,9 @@ int capture_video(const RenderOptions& options, Document& document) {
     if (options.crf >= 0) settings.crf = options.crf;
     const int64_t frames = frames_before_tick(composition.get_length(), settings.fps, renderer.time_context());
     if (frames == 0) {
-        std::fprintf(stderr, "vistrada render: nothing to capture: the composition is %d ticks long at %g ticks per second.\n",
+        std::fprintf(stderr,
+                     "vistrada render: nothing to capture: the composition is %d ticks long at %g ticks per "
+                     "second.\n",
                      composition.get_length(), renderer.time_context().ticks_per_second());
         return 1;
     }
