@@ -300,23 +300,30 @@ GraphicsBuffer* OpenGLDeviceC::set_render_target(GraphicsBuffer* buffer) {
 }
 
 std::vector<uint8_t> OpenGLDeviceC::read_frame(int& width, int& height) {
+    std::vector<uint8_t> rgb;
+    read_frame(rgb, width, height);
+    return rgb;
+}
+
+void OpenGLDeviceC::read_frame(std::vector<uint8_t>& rgb, int& width, int& height) {
     width = height = 0;
-    if (!window_ || !window_->make_current()) return {};
+    rgb.clear();
+    if (!window_ || !window_->make_current()) return;
     window_->get_drawable_size(width, height);
-    std::vector<uint8_t> bottom_up(size_t(width) * size_t(height) * 3);
+    rgb.resize(size_t(width) * size_t(height) * 3);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(window_->double_buffered() ? GL_BACK : GL_FRONT);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     glPopClientAttrib();
-    std::vector<uint8_t> top_down(bottom_up.size());
+    // GL gives the bottom row first.
     const size_t row = size_t(width) * 3;
-    for (int y = 0; y < height; ++y)
-        std::copy_n(bottom_up.begin() + std::ptrdiff_t(size_t(height - 1 - y) * row), row,
-                    top_down.begin() + std::ptrdiff_t(size_t(y) * row));
-    return top_down;
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(rgb.begin() + std::ptrdiff_t(size_t(top) * row),
+                         rgb.begin() + std::ptrdiff_t(size_t(top + 1) * row),
+                         rgb.begin() + std::ptrdiff_t(size_t(bottom) * row));
 }
 
 bool OpenGLDeviceC::configure() {

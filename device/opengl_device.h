@@ -67,6 +67,8 @@ public:
     // The window's current drawing (before flush shows it), RGB, top row
     // first; empty without a window.
     std::vector<uint8_t> read_frame(int& width, int& height);
+    // The same into `rgb`, reusing its memory: a capture reads every frame.
+    void read_frame(std::vector<uint8_t>& rgb, int& width, int& height);
     // A buffer of this device is going away.
     void forget_buffer(OpenGLBufferC* buffer);
 

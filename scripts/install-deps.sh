@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libepoxy-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev
   libpng-dev zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev
   libmpg123-dev libmp3lame-dev libimgui-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   g++-mingw-w64-i686
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 )

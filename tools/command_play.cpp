@@ -1,8 +1,5 @@
 // vistrada play DOC [--music FILE] [--fullscreen] [--resolution WxH] [--plugins DIR]
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "launcher/carried_classes.h"
 #include "launcher/sound_library.h"
@@ -11,31 +8,11 @@
 #include "player/document.h"
 #include "player/player.h"
 #include "tools/command.h"
+#include "tools/music_file.h"
 #include "tools/size_argument.h"
 #include "tools/sound_module.h"
 
 namespace vistrada::tools {
-
-namespace {
-
-bool read_whole_file(const std::string& path, std::vector<char>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-// The document's music file: as stored, else next to the document.
-std::string find_music(const std::string& stored, const std::string& document_path) {
-    if (stored.empty()) return {};
-    std::error_code error;
-    if (std::filesystem::is_regular_file(stored, error)) return stored;
-    const auto beside = std::filesystem::path(document_path).parent_path() /
-                        std::filesystem::path(stored).filename();
-    return std::filesystem::is_regular_file(beside, error) ? beside.string() : std::string();
-}
-
-}  // namespace
 
 int run_play(const Arguments& arguments) {
     const Command& command = find_command("play");
@@ -83,7 +60,7 @@ int run_play(const Arguments& arguments) {
     if (width > 0) player.set_resolution(width, height);
 
     if (const int status = player.load_document_file(path.c_str()); status != 0) return status;
-    std::vector<char> music;
+    std::vector<uint8_t> music;
     if (music_path.empty()) music_path = find_music(player.document()->music_file, path);
     if (!music_path.empty()) {
         if (read_whole_file(music_path, music)) {

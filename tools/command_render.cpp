@@ -1,15 +1,21 @@
 // vistrada render DOC (--tick T | --time SECONDS | --frames FROM:TO:STEP) [--size WxH] -o OUT
+// vistrada render DOC --video OUT.mp4 [--fps N] [--size WxH] [--music FILE] [--codec NAME] [--crf N]
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/gl_window.h"
+#include "platform/video_writer.h"
 #include "player/class_registry.h"
+#include "player/composition.h"
 #include "player/document.h"
 #include "player/string_format.h"
 #include "tools/command.h"
 #include "tools/frame_renderer.h"
+#include "tools/music_file.h"
 #include "tools/png_writer.h"
+#include "tools/progress_bar.h"
 #include "tools/size_argument.h"
 #include "tools/tick_list.h"
 #include "tools/tool_registry.h"
@@ -24,7 +30,16 @@ struct RenderOptions {
     std::string plugins;
     std::string tick, time, frames;
     int width = 0, height = 0;
+    // Video capture.
+    std::string video, music, codec;
+    int fps = 0, crf = -1;
 };
+
+bool parse_int(const std::string& text, int low, int high, int& value) {
+    const char* end = text.data() + text.size();
+    const auto [rest, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && rest == end && value >= low && value <= high;
+}
 
 // Parses the command line; returns 0 or the exit status of a usage error.
 int parse(const Arguments& arguments, RenderOptions& options) {
@@ -56,6 +71,23 @@ int parse(const Arguments& arguments, RenderOptions& options) {
         } else if (argument == "--plugins") {
             if (!(value = next("a directory"))) return kUsageError;
             options.plugins = *value;
+        } else if (argument == "--video") {
+            if (!(value = next("a file, e.g. out.mp4"))) return kUsageError;
+            options.video = *value;
+        } else if (argument == "--fps") {
+            if (!(value = next("frames per second"))) return kUsageError;
+            if (!parse_int(*value, 1, 1000, options.fps))
+                return usage_error(command, "--fps needs frames per second from 1 to 1000");
+        } else if (argument == "--music") {
+            if (!(value = next("an MP3 file"))) return kUsageError;
+            options.music = *value;
+        } else if (argument == "--codec") {
+            if (!(value = next("an encoder name"))) return kUsageError;
+            options.codec = *value;
+        } else if (argument == "--crf") {
+            if (!(value = next("a number from 0 to 51"))) return kUsageError;
+            if (!parse_int(*value, 0, 51, options.crf))
+                return usage_error(command, "--crf needs a number from 0 to 51");
         } else if (argument.size() > 1 && argument[0] == '-') {
             return usage_error(command, "unknown option '" + argument + "'");
         } else if (options.document.empty()) {
@@ -65,6 +97,16 @@ int parse(const Arguments& arguments, RenderOptions& options) {
         }
     }
     if (options.document.empty()) return usage_error(command, "which document?");
+    if (!options.video.empty()) {
+        if (!options.tick.empty() || !options.time.empty() || !options.frames.empty() || !options.output.empty())
+            return usage_error(command,
+                               "--video captures the whole composition; leave out --tick, --time, --frames and -o");
+        if (options.width % 2 || options.height % 2)
+            return usage_error(command, "--size for a video needs an even width and height (H.264 4:2:0)");
+        return 0;
+    }
+    if (options.fps || !options.music.empty() || !options.codec.empty() || options.crf >= 0)
+        return usage_error(command, "--fps, --music, --codec and --crf go with --video");
     if (options.output.empty()) return usage_error(command, "where to? (-o OUT)");
     const int choices = !options.tick.empty() + !options.time.empty() + !options.frames.empty();
     if (choices != 1) return usage_error(command, "give one of --tick, --time or --frames");
@@ -99,6 +141,121 @@ bool ticks_of(const RenderOptions& options, const TimeContext& time_context, std
     return true;
 }
 
+// The music for the video: --music, else the document's music file. Empty
+// bytes and no error: a video without sound.
+bool music_for_video(const RenderOptions& options, const Document& document, std::string& path,
+                     std::vector<uint8_t>& bytes, std::string& error) {
+    path = options.music;
+    if (path.empty()) {
+        path = find_music(document.music_file, options.document);
+        if (path.empty()) {
+            std::fprintf(stderr, "vistrada render: %s; the video has no sound (give --music FILE).\n",
+                         document.music_file.empty()
+                             ? "the document names no music"
+                             : ("the document's music '" + document.music_file +
+                                "' is neither there nor next to the document")
+                                   .c_str());
+            return true;
+        }
+    }
+    if (!read_whole_file(path, bytes)) {
+        error = "cannot read the music '" + path + "'";
+        return false;
+    }
+    if (bytes.empty()) {
+        error = "the music '" + path + "' is empty";
+        return false;
+    }
+    return true;
+}
+
+// Draws every frame at frame / fps seconds up to the composition's length and
+// encodes them with the music, however long each frame takes.
+int capture_video(const RenderOptions& options, Document& document) {
+    const Composition& composition = *document.composition;
+    int width = options.width, height = options.height;
+    if (width == 0) {
+        // H.264 in 4:2:0 needs even sizes: an odd layout gets one more row or
+        // column, which the device fills with the background as a window of
+        // that size would.
+        width = composition.get_layout_width() + composition.get_layout_width() % 2;
+        height = composition.get_layout_height() + composition.get_layout_height() % 2;
+        if (width != composition.get_layout_width() || height != composition.get_layout_height())
+            std::fprintf(stderr, "vistrada render: the layout is %dx%d; the video is %dx%d (H.264 needs even sizes).\n",
+                         composition.get_layout_width(), composition.get_layout_height(), width, height);
+    }
+    if (width < 2 || height < 2 || width > 16384 || height > 16384) {
+        std::fprintf(stderr, "vistrada render: a %dx%d layout cannot be captured; give --size WxH.\n", width, height);
+        return 1;
+    }
+
+    std::string music_path, error;
+    std::vector<uint8_t> music;
+    if (!music_for_video(options, document, music_path, music, error)) {
+        std::fprintf(stderr, "vistrada render: %s\n", error.c_str());
+        return 1;
+    }
+
+    FrameRenderer renderer(document);
+    if (!renderer.open(width, height, error)) {
+        std::fprintf(stderr, "vistrada render: %s\n", error.c_str());
+        return 1;
+    }
+    platform::VideoSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.fps = options.fps ? options.fps : 30;
+    settings.encoder = options.codec;
+    if (options.crf >= 0) settings.crf = options.crf;
+    const int64_t frames = frames_before_tick(composition.get_length(), settings.fps, renderer.time_context());
+    if (frames == 0) {
+        std::fprintf(stderr,
+                     "vistrada render: nothing to capture: the composition is %d ticks long at %g ticks per "
+                     "second.\n",
+                     composition.get_length(), renderer.time_context().ticks_per_second());
+        return 1;
+    }
+
+    platform::VideoWriter writer;
+    if (!writer.open(options.video, settings, music, error)) {
+        std::fprintf(stderr, "vistrada render: %s\n", error.c_str());
+        return 1;
+    }
+    if (!writer.encoder_note().empty()) std::fprintf(stderr, "vistrada render: %s.\n", writer.encoder_note().c_str());
+    std::fprintf(stderr, "vistrada render: %s: %lld frames (%s) at %dx%d, %d fps, %s, %s\n", options.video.c_str(),
+                 (long long)frames, format_duration(double(frames) / settings.fps).c_str(), width, height,
+                 settings.fps, writer.encoder_name().c_str(),
+                 writer.has_audio() ? ("music '" + music_path + "' as AAC").c_str() : "no sound");
+
+    ProgressBar progress(frames);
+    progress.update(0);
+    std::vector<uint8_t> rgb;
+    for (int64_t frame = 0; frame < frames; ++frame) {
+        int drawn_width = 0, drawn_height = 0;
+        renderer.render(tick_at_frame(frame, settings.fps, renderer.time_context()), rgb, drawn_width, drawn_height);
+        if (drawn_width != width || drawn_height != height) {
+            std::fprintf(stderr, "\nvistrada render: the device drew %dx%d instead of %dx%d.\n", drawn_width,
+                         drawn_height, width, height);
+            return 1;
+        }
+        if (!writer.add_frame(rgb, error)) {
+            std::fprintf(stderr, "\nvistrada render: %s\n", error.c_str());
+            return 1;
+        }
+        progress.update(frame + 1);
+    }
+    if (!writer.finish(error)) {
+        std::fprintf(stderr, "\nvistrada render: %s\n", error.c_str());
+        return 1;
+    }
+    progress.finish();
+    const double seconds = progress.elapsed();
+    std::fprintf(stderr, "vistrada render: wrote %s: %lld frames in %s (%.1f frames per second)\n",
+                 options.video.c_str(), (long long)frames, format_duration(seconds).c_str(),
+                 seconds > 0 ? double(frames) / seconds : 0.0);
+    return 0;
+}
+
 }  // namespace
 
 int run_render(const Arguments& arguments) {
@@ -111,6 +268,8 @@ int run_render(const Arguments& arguments) {
     Document document;
     if (const uint32_t status = load_document_file(options.document.c_str(), registry, document); status != 0)
         return int(status);
+
+    if (!options.video.empty()) return capture_video(options, document);
 
     FrameRenderer renderer(document);
     std::string error;

@@ -18,6 +18,21 @@ int32_t tick_at_seconds(double seconds, const TimeContext& time_context) {
     return key_math::truncate_to_int(milliseconds * time_context.ticks_per_second() * 0.001);
 }
 
+int32_t tick_at_frame(int64_t frame, int fps, const TimeContext& time_context) {
+    const double milliseconds = double(frame) * 1000.0 / double(fps);
+    return key_math::truncate_to_int(milliseconds * time_context.ticks_per_second() * 0.001);
+}
+
+int64_t frames_before_tick(int32_t length, int fps, const TimeContext& time_context) {
+    if (length <= 0 || fps <= 0 || !(time_context.ticks_per_second() > 0)) return 0;
+    // Ticks grow with the frame number: start from the estimate and step to
+    // the first frame at or past the length.
+    auto frame = int64_t(double(length) / time_context.ticks_per_second() * fps);
+    while (frame > 0 && tick_at_frame(frame - 1, fps, time_context) >= length) --frame;
+    while (tick_at_frame(frame, fps, time_context) < length) ++frame;
+    return frame;
+}
+
 FrameRenderer::FrameRenderer(Document& document) : document_(document) {}
 
 FrameRenderer::~FrameRenderer() { SceneToImageImport::release_pool(); }
@@ -42,10 +57,15 @@ bool FrameRenderer::open(int width, int height, std::string& error) {
 }
 
 std::vector<uint8_t> FrameRenderer::render(int32_t tick, int& width, int& height) {
-    draw_frame(*document_.composition, *document_.devices, *time_context_, tick, false);
-    std::vector<uint8_t> rgb = device_->read_frame(width, height);
-    device_->flush();
+    std::vector<uint8_t> rgb;
+    render(tick, rgb, width, height);
     return rgb;
+}
+
+void FrameRenderer::render(int32_t tick, std::vector<uint8_t>& rgb, int& width, int& height) {
+    draw_frame(*document_.composition, *document_.devices, *time_context_, tick, false);
+    device_->read_frame(rgb, width, height);
+    device_->flush();
 }
 
 void FrameRenderer::draw(int32_t tick, bool finish) {

@@ -115,8 +115,10 @@ const Command kCommands[] = {
      "  --plugins DIR       also load the plug-in modules (*.so) of DIR\n"
      "  --module PATH       the sound module (default: fmod.so next to vistrada)\n",
      run_play},
-    {"render", "render DOC (--tick T | --time SECONDS | --frames FROM:TO:STEP) [--size WxH] -o OUT",
-     "draw frames into PNG files",
+    {"render",
+     "render DOC (--tick T | --time SECONDS | --frames FROM:TO:STEP) [--size WxH] -o OUT\n"
+     "       vistrada render DOC --video OUT.mp4 [--fps N] [--size WxH] [--music FILE] [--codec NAME] [--crf N]",
+     "draw frames into PNG files, or capture a video",
      "Draws frames exactly as the player would at those times, off-screen (no\n"
      "display needed), and writes PNG files: one file OUT for --tick or --time,\n"
      "numbered files OUT/frame_000000.png, ... for --frames.\n"
@@ -128,7 +130,32 @@ const Command kCommands[] = {
      "                         another aspect shows the layout letterboxed, as a\n"
      "                         window of that size would)\n"
      "  -o OUT                 the PNG file, or the folder for --frames\n"
-     "  --plugins DIR          also load the plug-in modules (*.so) of DIR\n",
+     "  --plugins DIR          also load the plug-in modules (*.so) of DIR\n"
+     "\n"
+     "With --video, captures the whole composition into a video file: frame N is\n"
+     "drawn at exactly N / fps seconds (the tick the player computes when its music\n"
+     "clock reads N x 1000 / fps milliseconds), however long a frame takes to draw,\n"
+     "until the frame time reaches the composition's length. The frames are encoded\n"
+     "as H.264 and the music, decoded from its MP3, as AAC, into the container the\n"
+     "name asks for (.mp4, .mkv, .mov). A progress bar on stderr shows the frames\n"
+     "done, frames per second and the time left.\n"
+     "\n"
+     "  --video OUT.mp4        the video file to write\n"
+     "  --fps N                frames per second (default 30)\n"
+     "  --size WxH             the video's size, even numbers (default: the layout\n"
+     "                         size, made even by one more row or column)\n"
+     "  --music FILE           the MP3 to put under the pictures (default: the\n"
+     "                         document's music file, as stored or next to the\n"
+     "                         document; without one the video has no sound)\n"
+     "  --codec NAME           an FFmpeg video encoder (default libx264; without it,\n"
+     "                         another H.264 encoder, else mpeg4, and says so)\n"
+     "  --crf N                libx264's quality, 0 (lossless) to 51 (default 18)\n"
+     "\n"
+     "The carried demo: 'halcyra /em' writes its document and music (demo.dmo,\n"
+     "music.mp3) next to the program, 'halcyra /ed' its modules; then\n"
+     "  vistrada render DIR/demo.dmo --plugins DIR --video halcyra.mp4\n"
+     "with DIR the program's folder captures it (the music is found next to the\n"
+     "document). A failed capture exits 1 and leaves no video file behind.\n",
      run_render},
     {"unpack", "unpack DOC DIR [--plugins DIR]", "write a document as a text description and its files",
      "Writes DIR/document.json, a description 'vistrada build' turns back into the\n"
