@@ -1,18 +1,20 @@
-// Makes what the demo executable carries: the document, the music and the
-// two dialog pictures (bitmaps 210 and 211).
+// Makes the sources of what the demo executable carries: the description
+// of its document (halcyra.json, built into a document by `vistrada build`)
+// with the pictures it imports, the music and the two dialog pictures
+// (bitmaps 210 and 211).
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "demo/compose_demo.h"
 #include "demo/mp3_encoder.h"
 #include "demo/music.h"
+#include "demo/picture_files.h"
 #include "demo/pictures.h"
 #include "device/builtin_font.h"
 #include "launcher/bitmap.h"
-#include "player/document.h"
-#include "tools/sample_document.h"
 
 namespace {
 
@@ -76,9 +78,9 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
-    vistrada::Document document;
-    vistrada::tools::make_sample_document(document);
-    bool ok = vistrada::save_document_file((dir / "demo.vdoc").c_str(), document) == 0;
+    std::ofstream description(dir / "halcyra.json", std::ios::trunc);
+    description << vistrada::demo::compose_demo().dump(1) << '\n';
+    bool ok = bool(description);
     ok = ok && write_file(dir / "music.mp3", vistrada::demo::encode_mp3(vistrada::demo::render_music(),
                                                                         vistrada::demo::kSampleRate, 160));
     ok = ok && write_file(dir / "bitmap_211.bmp", vistrada::write_bmp(dialog_picture("a demo by vistrada", 0.0)));
