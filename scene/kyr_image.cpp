@@ -14,9 +14,10 @@ namespace vistrada {
 
 namespace {
 
+// Never destroyed: images held by other statics may outlive any static map.
 std::map<std::string, KyrImage*, std::less<>>& Catalogue() {
-    static std::map<std::string, KyrImage*, std::less<>> catalogue;
-    return catalogue;
+    static auto* catalogue = new std::map<std::string, KyrImage*, std::less<>>();
+    return *catalogue;
 }
 
 const char* const kFormatNames[] = {"RGBA4444", "RGB888", "RGBA5551", "RGBA8888"};
