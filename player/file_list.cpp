@@ -22,6 +22,8 @@ std::string_view file_part(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+}  // namespace
+
 bool same_file_name(std::string_view a, std::string_view b) {
     a = file_part(a);
     b = file_part(b);
@@ -29,8 +31,6 @@ bool same_file_name(std::string_view a, std::string_view b) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
-
-}  // namespace
 
 // ---- FileHandle ------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "player/plugin_class.h"
@@ -11,6 +12,10 @@
 namespace vistrada {
 
 class Importable;
+
+// Whether two paths name the same file: their name and extension, ignoring
+// directories and letter case.
+bool same_file_name(std::string_view a, std::string_view b);
 
 namespace file_handle_flags {
 inline constexpr uint32_t kFolder = 0x1;  // the other bits are stored only

@@ -3,17 +3,58 @@
 // publication, the current time), and the process-wide stack of them.
 //
 // The scene player and the scene importer push a context around each scene
-// operation; the current context is the last one pushed.
+// operation; the current context is the last one pushed. Two framework
+// services are seen through small interfaces, so that the scene graph needs
+// nothing of the player's classes: the import interface (the document's files
+// by name) and the scene parameter gizmo container (where objects publish
+// framework parameters and find them again).
+//
+// Sections: the framework's services | the record and its stack | the
+// framework file lookup
 #pragma once
 
 #include <cstdint>
 
+#include "player/class_id.h"
+
 namespace vistrada {
 
 class DeviceContext;
+class FileHandle;
 class OpenGLDeviceC;
-class SceneParameterContainer;
+class Parameter;
 class TimeContext;
+
+// ---- The framework's services ----------------------------------------------
+
+// The framework's import interface: the files of the document.
+class HostImport {
+public:
+    virtual ~HostImport() = default;
+    // The file of that name whose importable is of the super-class (0: any)
+    // and the class ((0, 0): any), or none.
+    virtual FileHandle* find_file(const char* name, SuperClassId super_class, const ClassId& class_id) = 0;
+    // Whether the file's importable still has to be initialised before use.
+    virtual bool needs_initialize(FileHandle* file) = 0;
+    virtual void initialize_file(FileHandle* file, DeviceContext* devices, TimeContext* time) = 0;
+};
+
+// The scene player's scene parameter gizmo container, as scene objects use
+// it: parameters published under the key (owner ID, param ID), grouped into
+// gizmos by name.
+class HostParameterContainer {
+public:
+    virtual ~HostParameterContainer() = default;
+    // The key of the gizmo of that name, made when missing.
+    virtual int32_t lookup_gizmo(const char* name) = 0;
+    // Adds the parameter (the gizmo takes it) and returns its id in the
+    // gizmo, or -1 when no gizmo has the key.
+    virtual int32_t add_entry(uint32_t owner_id, int32_t param_id, int32_t gizmo_key, Parameter* parameter,
+                              bool exposed) = 0;
+    virtual Parameter* find_entry(uint32_t owner_id, int32_t param_id) = 0;
+};
+
+// ---- The record and its stack ----------------------------------------------
 
 struct HostContext {
     // What the scene is doing while the context is current.
@@ -32,7 +73,8 @@ struct HostContext {
     OpenGLDeviceC* device = nullptr;
     TimeContext* time_context = nullptr;
     DeviceContext* device_context = nullptr;
-    SceneParameterContainer* gizmos = nullptr;
+    HostParameterContainer* gizmos = nullptr;
+    HostImport* import = nullptr;  // only while importing or binding
 };
 
 // Pushes a copy of the context; the copy stays valid until it is popped.
@@ -40,5 +82,19 @@ HostContext* PushHostContext(const HostContext& context);
 void PopHostContext();
 // The last context pushed, or null when the stack is empty.
 HostContext* CurrentHostContext();
+
+// ---- The framework file lookup ---------------------------------------------
+
+// The document's file for a scene object's name: none without an import
+// interface; the name is cut before its second "." ("wood.jpg.001" looks for
+// "wood.jpg"); a file not found is reported on the debug output ("No file
+// handle for '%s'!"); a found file whose importable is not initialised yet is
+// initialised with the context's device context and time context.
+FileHandle* LookUpFrameworkFile(HostContext* context, const char* name, SuperClassId super_class,
+                                const ClassId& class_id);
+
+// The framework time in ticks of a time in seconds (the host's time base at
+// 1024 steps per second, truncated); 0 without a host context or time base.
+int32_t HostFrameOf(float seconds);
 
 }  // namespace vistrada

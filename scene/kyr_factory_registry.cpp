@@ -1,18 +1,37 @@
 #include "scene/kyr_factory_registry.h"
 
+#include "scene/kyr_alpha_state.h"
+#include "scene/kyr_ambient_light.h"
 #include "scene/kyr_billboard_node.h"
+#include "scene/kyr_blending_state.h"
 #include "scene/kyr_camera_node.h"
 #include "scene/kyr_camera_target_node.h"
+#include "scene/kyr_cg_fx_state.h"
+#include "scene/kyr_cull_state.h"
+#include "scene/kyr_directional_light.h"
+#include "scene/kyr_dither_state.h"
 #include "scene/kyr_dlod_node.h"
+#include "scene/kyr_fog_state.h"
+#include "scene/kyr_image.h"
 #include "scene/kyr_light_node.h"
+#include "scene/kyr_light_state.h"
 #include "scene/kyr_light_target_node.h"
+#include "scene/kyr_material_state.h"
 #include "scene/kyr_node.h"
+#include "scene/kyr_point_light.h"
+#include "scene/kyr_polygon_offset_state.h"
 #include "scene/kyr_polyline.h"
 #include "scene/kyr_polypoint.h"
 #include "scene/kyr_screen_polygon.h"
+#include "scene/kyr_shade_state.h"
 #include "scene/kyr_smart_data_container.h"
+#include "scene/kyr_spot_light.h"
 #include "scene/kyr_switch_node.h"
+#include "scene/kyr_texture_state.h"
 #include "scene/kyr_tri_mesh.h"
+#include "scene/kyr_vertex_color_state.h"
+#include "scene/kyr_wireframe_state.h"
+#include "scene/kyr_z_buffer_state.h"
 
 namespace vistrada {
 
@@ -44,6 +63,27 @@ KyrFactoryRegistry::KyrFactoryRegistry() {
     Register("KyrSmartVector2fDataContainer", &KyrCreateFromStream<KyrSmartVector2fDataContainer>);
     Register("KyrSmartVector3fDataContainer", &KyrCreateFromStream<KyrSmartVector3fDataContainer>);
     Register("KyrSmartColorRGBDataContainer", &KyrCreateFromStream<KyrSmartColorRGBDataContainer>);
+    Register("KyrAlphaState", &KyrCreateFromStream<KyrAlphaState>);
+    Register("KyrBlendingState", &KyrCreateFromStream<KyrBlendingState>);
+    Register("KyrCullState", &KyrCreateFromStream<KyrCullState>);
+    Register("KyrDitherState", &KyrCreateFromStream<KyrDitherState>);
+    Register("KyrFogState", &KyrCreateFromStream<KyrFogState>);
+    Register("KyrLightState", &KyrCreateFromStream<KyrLightState>);
+    Register("KyrMaterialState", &KyrCreateFromStream<KyrMaterialState>);
+    Register("KyrPolygonOffsetState", &KyrCreateFromStream<KyrPolygonOffsetState>);
+    Register("KyrShadeState", &KyrCreateFromStream<KyrShadeState>);
+    Register("KyrTextureState", &KyrCreateFromStream<KyrTextureState>);
+    Register("KyrVertexColorState", &KyrCreateFromStream<KyrVertexColorState>);
+    Register("KyrWireframeState", &KyrCreateFromStream<KyrWireframeState>);
+    Register("KyrZBufferState", &KyrCreateFromStream<KyrZBufferState>);
+    Register("KyrCgFXState", &KyrCreateFromStream<KyrCgFXState>);
+    Register("KyrTexture", &KyrCreateFromStream<KyrTexture>);
+    Register("KyrImage", &KyrCreateFromStream<KyrImage>);
+    Register("KyrCamera", &KyrCreateFromStream<KyrCamera>);
+    Register("KyrAmbientLight", &KyrCreateFromStream<KyrAmbientLight>);
+    Register("KyrDirectionalLight", &KyrCreateFromStream<KyrDirectionalLight>);
+    Register("KyrPointLight", &KyrCreateFromStream<KyrPointLight>);
+    Register("KyrSpotLight", &KyrCreateFromStream<KyrSpotLight>);
 }
 
 void KyrFactoryRegistry::Register(std::string_view name, CreateFunction create) {

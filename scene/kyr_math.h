@@ -7,7 +7,7 @@
 // rotation field of the scene graph.
 //
 // Sections: vectors and colours | quaternions | 3 x 3 matrices | 4 x 4
-// matrices and the transform layers | spheres
+// matrices and the transform layers | planes and spheres
 #pragma once
 
 #include <cmath>
@@ -145,7 +145,18 @@ KyrMatrix4 ComposeAffine(const KyrMatrix4& parent, const KyrMatrix4& local);
 void ComposeLayer(const KyrMatrix4& parent, const KyrTransformLayer& layer, KyrMatrix4& out);
 void ComposeLayer(const KyrTransformLayer& layer, KyrMatrix4& out);
 
-// ---- Spheres ---------------------------------------------------------------
+// ---- Planes and spheres ----------------------------------------------------
+
+// The points p with normal · p = constant; a point is on the inner side when
+// normal · p − constant is positive.
+struct KyrPlane {
+    KyrVector3f normal;
+    float constant = 0.0f;
+
+    bool operator==(const KyrPlane&) const = default;
+    float Distance(const KyrVector3f& p) const { return normal.Dot(p) - constant; }
+};
+
 
 struct KyrSphere {
     KyrVector3f center;

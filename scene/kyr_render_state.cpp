@@ -1,19 +1,55 @@
 #include "scene/kyr_render_state.h"
 
 #include "scene/animation/kyr_controller.h"
+#include "scene/kyr_alpha_state.h"
+#include "scene/kyr_blending_state.h"
+#include "scene/kyr_cg_fx_state.h"
+#include "scene/kyr_cull_state.h"
+#include "scene/kyr_dither_state.h"
+#include "scene/kyr_fog_state.h"
+#include "scene/kyr_light_state.h"
+#include "scene/kyr_material_state.h"
+#include "scene/kyr_polygon_offset_state.h"
+#include "scene/kyr_shade_state.h"
+#include "scene/kyr_texture_state.h"
+#include "scene/kyr_vertex_color_state.h"
+#include "scene/kyr_wireframe_state.h"
+#include "scene/kyr_z_buffer_state.h"
 
 namespace vistrada {
 
 namespace {
 
-std::array<KyrRef<KyrRenderState>, KyrRenderState::kTypeCount>& Defaults() {
-    static std::array<KyrRef<KyrRenderState>, KyrRenderState::kTypeCount> defaults;
+using DefaultStates = std::array<KyrRef<KyrRenderState>, KyrRenderState::kTypeCount>;
+
+// One default-constructed state of each kind, by state type.
+void MakeDefaults(DefaultStates& defaults) {
+    KyrRenderState* const made[] = {
+        new KyrAlphaState(),       new KyrBlendingState(),     new KyrDitherState(), new KyrCullState(),
+        new KyrFogState(),         new KyrLightState(),        new KyrMaterialState(), new KyrPolygonOffsetState(),
+        new KyrShadeState(),       new KyrTextureState(),      new KyrVertexColorState(), new KyrWireframeState(),
+        new KyrZBufferState(),     new KyrCgFXState(),
+    };
+    for (KyrRenderState* state : made) defaults[size_t(state->GetStateType())] = state;
+}
+
+DefaultStates& Defaults() {
+    static DefaultStates defaults = [] {
+        DefaultStates made;
+        MakeDefaults(made);
+        return made;
+    }();
     return defaults;
 }
 
 bool ValidType(int32_t type) { return type >= 0 && type < KyrRenderState::kTypeCount; }
 
+const char* const kCompareFunctionNames[] = {"NEVER",   "LESS",     "EQUAL",  "LEQUAL",
+                                             "GREATER", "NOTEQUAL", "GEQUAL", "ALWAYS"};
+
 }  // namespace
+
+const KyrEnumeration kKyrCompareFunctionValues{kCompareFunctionNames, 8};
 
 KyrRenderState* KyrRenderState::Combine(KyrRenderState* const* slots, int32_t depth) { return slots[depth]; }
 
@@ -26,6 +62,8 @@ KyrRenderState* KyrRenderState::GetDefault(int32_t type) {
 void KyrRenderState::SetDefault(int32_t type, KyrRenderState* state) {
     if (ValidType(type)) Defaults()[static_cast<size_t>(type)] = state;
 }
+
+void KyrRenderState::ResetDefaults() { MakeDefaults(Defaults()); }
 
 KyrStateStack::KyrStateStack() {
     for (int32_t t = 0; t < KyrRenderState::kTypeCount; ++t) slots_[size_t(t)][0] = KyrRenderState::GetDefault(t);

@@ -1,11 +1,18 @@
 // KyrRenderState: the base of the fourteen render-state kinds, the process-wide
 // default state of each kind, and the state stack through which states
 // attached along a path of the tree resolve into one effective state per kind.
+//
+// Resolution: for each type, the default at depth 0, otherwise the default
+// state's Combine over the stack's slots of that type: the top (the nearest
+// attachment above the geometry) for every kind but the light state, whose
+// Combine builds a new state holding the union of the lights on the path.
 #pragma once
 
 #include <array>
 
+#include "scene/kyr_field.h"
 #include "scene/kyr_object.h"
+#include "scene/kyr_string_tree.h"
 
 namespace vistrada {
 
@@ -42,13 +49,31 @@ public:
     // Update (time) of every attached controller, whatever its mode.
     virtual void UpdateTime(float time);
 
-    // The default state of each type (none until one is set).
+    // The default state of each type: one default-constructed state of each
+    // kind, made on first use and kept for the whole run. Never streamed.
     static KyrRenderState* GetDefault(int32_t type);
+    // Replaces a default (tests stand their own states in); ResetDefaults
+    // puts the built-in ones back.
     static void SetDefault(int32_t type, KyrRenderState* state);
+    static void ResetDefaults();
+
+    // The debug tree of a kind whose own fields are all in its field table:
+    // the header, one line per field, then the object part.
+    template <class State>
+    static std::unique_ptr<KyrStringTree> BuildFieldStateTree(const KyrObject& object) {
+        auto tree = std::make_unique<KyrStringTree>(TreeHeader(State::ClassType(), object));
+        AppendFieldLines(*tree, object, State::Fields());
+        tree->AppendChild(object.KyrObject::BuildStringTree(false));
+        return tree;
+    }
 
 protected:
     KyrRenderState() = default;
 };
+
+// The compare functions of the alpha test and the depth test: NEVER, LESS,
+// EQUAL, LEQUAL, GREATER, NOTEQUAL, GEQUAL, ALWAYS.
+extern const KyrEnumeration kKyrCompareFunctionValues;
 
 // The stack of states met on the way from the root to a geometry: for each
 // type 128 slots and a depth; slot 0 holds the default state.
@@ -68,7 +93,8 @@ public:
     int32_t GetDepth(int32_t type) const { return depth_[static_cast<size_t>(type)]; }
     KyrRenderState* const* GetSlots(int32_t type) const { return slots_[static_cast<size_t>(type)].data(); }
     // The effective state of a type: the default at depth 0, otherwise the
-    // default state's Combine (the top state when there is no default).
+    // default state's Combine (the top state when there is no default). A
+    // combined light state is new: the caller takes the first reference.
     KyrRenderState* Resolve(int32_t type) const;
 
 private:

@@ -126,6 +126,7 @@ bool KyrStream::LoadBuffer(int32_t start, int32_t size, const uint8_t* buffer) {
     size_ = size;
     position_ = start;
     read_error_ = false;
+    record_error_.clear();
     KyrFactoryRegistry& factory = KyrFactoryRegistry::Instance();
     bool ok = true;
     while (ok && position_ < size_) {
@@ -159,7 +160,8 @@ bool KyrStream::LoadBuffer(int32_t start, int32_t size, const uint8_t* buffer) {
         }
         KyrObject* object = create(*this);
         if (read_error_ || !object) {
-            ok = Fail(5, where() + " (" + Printable(class_key) + "): the data ends inside the record");
+            const std::string why = record_error_.empty() ? "the data ends inside the record" : record_error_;
+            ok = Fail(5, where() + " (" + Printable(class_key) + "): " + why);
             break;
         }
         if (top_level) Insert(object);
@@ -583,6 +585,11 @@ int32_t KyrStream::ReadCount(size_t element_size) {
         return 0;
     }
     return count;
+}
+
+void KyrStream::RejectRecord(std::string why) {
+    if (!read_error_ && record_error_.empty()) record_error_ = std::move(why);
+    read_error_ = true;
 }
 
 void KyrStream::WriteBytes(const void* data, size_t count) {

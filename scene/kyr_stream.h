@@ -177,6 +177,9 @@ public:
     // An element count: fails the read for a negative count or one whose
     // elements need more bytes than are left.
     int32_t ReadCount(size_t element_size);
+    // Marks the record being read as unusable (a count its class cannot
+    // hold): reading stops and the load fails, saying why.
+    void RejectRecord(std::string why);
 
     // ---- Writing values (into the buffer of the computed size) ----
     void WriteInt(int32_t value);
@@ -226,6 +229,7 @@ private:
     std::vector<Reference> references_;
     std::string last_error_;
     uint32_t last_error_status_ = 0;
+    std::string record_error_;
 
     // Registration.
     std::unordered_map<const KyrObject*, uint32_t> registration_map_;

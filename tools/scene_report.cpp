@@ -3,8 +3,14 @@
 #include <map>
 #include <vector>
 
+#include "scene/kyr_field.h"
+#include "scene/kyr_image.h"
+#include "scene/kyr_light_state.h"
 #include "scene/kyr_object.h"
+#include "scene/kyr_render_state.h"
 #include "scene/kyr_stream.h"
+#include "scene/kyr_texture.h"
+#include "scene/kyr_texture_state.h"
 
 namespace vistrada::tools {
 
@@ -28,6 +34,81 @@ std::map<std::string, int> counts_by_class(const std::vector<KyrObject*>& object
 
 nlohmann::ordered_json name_of(const KyrObject* object) {
     return object->GetName() ? nlohmann::ordered_json(object->GetName()) : nlohmann::ordered_json(nullptr);
+}
+
+using Json = nlohmann::ordered_json;
+using Index = std::map<const KyrObject*, int>;
+
+Json vector_json(float x, float y, float z) { return Json::array({x, y, z}); }
+
+// Enumerations by name (by number when the value has no name).
+Json field_json(const KyrField& field, const KyrObject& object) {
+    const void* address = FieldAddress(field, object);
+    switch (field.type) {
+        case KyrFieldType::kBool:
+            return *static_cast<const bool*>(address);
+        case KyrFieldType::kByte:
+        case KyrFieldType::kInt: {
+            const int32_t value = field.type == KyrFieldType::kByte ? int32_t{*static_cast<const uint8_t*>(address)}
+                                                                   : *static_cast<const int32_t*>(address);
+            const char* name = field.values ? field.values->NameOf(value) : nullptr;
+            return name ? Json(name) : Json(value);
+        }
+        case KyrFieldType::kFloat:
+            return *static_cast<const float*>(address);
+        case KyrFieldType::kColor: {
+            const auto& c = *static_cast<const KyrColorRGB*>(address);
+            return vector_json(c.r, c.g, c.b);
+        }
+        case KyrFieldType::kVector: {
+            const auto& v = *static_cast<const KyrVector3f*>(address);
+            return vector_json(v.x, v.y, v.z);
+        }
+        case KyrFieldType::kPlanes: {
+            const auto& list = *static_cast<const KyrPlaneList*>(address);
+            Json planes = Json::array();
+            for (int32_t i = 0; i < list.quantity; ++i) {
+                const KyrPlane& p = list.planes[i];
+                planes.push_back(Json::array({p.normal.x, p.normal.y, p.normal.z, p.constant}));
+            }
+            return planes;
+        }
+    }
+    return nullptr;
+}
+
+Json index_json(const KyrObject* object, const Index& index) {
+    const auto it = object ? index.find(object) : index.end();
+    return it == index.end() ? Json(nullptr) : Json(it->second);
+}
+
+// The fields of render states, textures, images, cameras and lights: every
+// class level's table from the base down, and the slots of what they hold.
+// Null for objects of other classes.
+Json fields_json(const KyrObject& object, const Index& index) {
+    Json fields = Json::object();
+    if (const auto* state = KyrCast<KyrRenderState>(&object)) fields["state_type"] = state->GetStateType();
+    std::vector<const KyrTypeRecord*> levels;
+    for (const KyrTypeRecord* level = &object.GetType(); level; level = level->GetBase()) levels.push_back(level);
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level)
+        for (const KyrField& field : FieldsOf(**level)) fields[field.key] = field_json(field, object);
+    if (const auto* lights = KyrCast<KyrLightState>(&object)) {
+        Json slots = Json::array();
+        for (int32_t i = 0; i < KyrLightState::kSlots; ++i) slots.push_back(index_json(lights->GetLight(i), index));
+        fields["lights"] = slots;
+    }
+    if (const auto* textures = KyrCast<KyrTextureState>(&object)) {
+        Json units = Json::array();
+        for (int32_t i = 0; i < KyrTextureState::kUnits; ++i)
+            units.push_back(index_json(textures->GetTexture(i), index));
+        fields["textures"] = units;
+    }
+    if (const auto* texture = KyrCast<KyrTexture>(&object)) fields["image"] = index_json(texture->GetImage(), index);
+    if (const auto* image = KyrCast<KyrImage>(&object)) {
+        fields["host_linked"] = image->IsHostLinked();
+        fields["current_frame"] = image->GetCurrentFrame();
+    }
+    return fields.empty() ? Json(nullptr) : fields;
 }
 
 }  // namespace
@@ -60,6 +141,8 @@ nlohmann::ordered_json scene_to_json(KyrStream& stream, const std::string& path)
         entry["id"] = objects[i]->GetID();
         entry["references"] = saved && i < references.size() ? nlohmann::ordered_json(references[i])
                                                                : nlohmann::ordered_json::array();
+        Json fields = fields_json(*objects[i], index);
+        if (!fields.is_null()) entry["fields"] = std::move(fields);
         list.push_back(entry);
     }
     tree["objects"] = list;

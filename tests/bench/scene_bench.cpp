@@ -1,5 +1,6 @@
-// Scene-graph speed: the per-frame update of a large transform tree, and the
-// load and save speed of a large scene stream.
+// Scene-graph speed: the per-frame update of a large transform tree, the
+// per-frame propagation of render states to its leaves, and the load and
+// save speed of a large scene stream.
 //
 //   build/tests/bench/scene_bench
 #include <benchmark/benchmark.h>
@@ -7,8 +8,16 @@
 #include <cmath>
 #include <vector>
 
+#include "scene/kyr_alpha_state.h"
+#include "scene/kyr_cull_state.h"
+#include "scene/kyr_light_state.h"
+#include "scene/kyr_material_state.h"
 #include "scene/kyr_node.h"
+#include "scene/kyr_point_light.h"
 #include "scene/kyr_stream.h"
+#include "scene/kyr_texture_state.h"
+#include "scene/kyr_tri_mesh.h"
+#include "scene/kyr_z_buffer_state.h"
 #include "tests/support/scene_fixture.h"
 
 namespace vistrada {
@@ -78,6 +87,44 @@ void BM_AnimateAndUpdate19600(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AnimateAndUpdate19600)->Unit(benchmark::kMicrosecond);
+
+// The scene player propagates render states from the root every frame:
+// 19,600 meshes under 140 groups, with lights, material, cull and depth
+// states at the root and alpha, texture and light states on every group, so
+// that each mesh resolves 14 states and gets a union of three lights.
+void BM_UpdateRenderStates19600(benchmark::State& state) {
+    KyrRef<KyrNode> root = new KyrNode(kGroups, 1);
+    auto* sky = new KyrLightState();
+    sky->AttachLight(new KyrPointLight());
+    sky->AttachLight(new KyrPointLight());
+    root->SetState(sky);
+    root->SetState(new KyrMaterialState());
+    root->SetState(new KyrCullState());
+    root->SetState(new KyrZBufferState());
+    std::vector<KyrTriMesh*> meshes;
+    for (int g = 0; g < kGroups; ++g) {
+        auto* group = new KyrNode(kNodesPerGroup, 1);
+        group->SetState(new KyrAlphaState());
+        auto* textures = new KyrTextureState();
+        textures->SetTexture(0, new KyrTexture());
+        group->SetState(textures);
+        auto* lamp = new KyrLightState();
+        lamp->AttachLight(new KyrPointLight());
+        group->SetState(lamp);
+        for (int n = 0; n < kNodesPerGroup; ++n) {
+            meshes.push_back(new KyrTriMesh());
+            group->AttachChild(meshes.back());
+        }
+        root->AttachChild(group);
+    }
+    for (auto _ : state) {
+        root->UpdateRenderStates();
+        benchmark::DoNotOptimize(meshes.back()->GetEffectiveState(KyrRenderState::LIGHT));
+    }
+    state.counters["ns/mesh"] = benchmark::Counter(double(meshes.size()) * double(state.iterations()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_UpdateRenderStates19600)->Unit(benchmark::kMicrosecond);
 
 std::vector<uint8_t> LargeBody() {
     KyrRef<KyrNode> root = testing::MakeLargeScene(40, 50);

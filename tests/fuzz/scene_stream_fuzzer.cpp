@@ -7,18 +7,75 @@
 #include <string>
 #include <vector>
 
+#include "player/file_list.h"
+#include "player/time_context.h"
+#include "scene/document_file_import.h"
+#include "scene/host_context.h"
 #include "scene/kyr_camera.h"
+#include "scene/kyr_image.h"
+#include "scene/kyr_light.h"
 #include "scene/kyr_spatial.h"
 #include "scene/kyr_stream.h"
 #include "tests/support/scene_fixture.h"
 
 namespace {
 
+// Binds and publishes the scene against a document holding one image, and
+// runs what cameras, lights and images do on their own.
+void ExerciseHost(vistrada::KyrStream& stream, vistrada::HostContext& context) {
+    using namespace vistrada;
+    stream.BindHostPass(&context);
+    stream.PublishHostPass(&context);
+    stream.RegisterAll();
+    std::vector<KyrObject*> objects;
+    for (int i = 0; i < stream.GetRegisteredCount(); ++i) objects.push_back(stream.GetRegisteredAt(i));
+    stream.ClearRegistration();
+    const KyrVector3f positions[2] = {{0, 0, 0}, {1, 1, 1}};
+    const KyrVector3f normals[2] = {{0, 0, 1}, {0, 1, 0}};
+    KyrColorRGB colors[2] = {};
+    KyrLitVertices vertices;
+    vertices.count = 2;
+    vertices.positions = positions;
+    vertices.normals = normals;
+    vertices.colors = colors;
+    vertices.eye = {0, 0, 5};
+    for (KyrObject* object : objects) {
+        if (KyrCamera* camera = KyrCast<KyrCamera>(object)) {
+            camera->UpdateTime(0.5f);
+            camera->PushPlane({{0, 1, 0}, 1.0f});
+            camera->Culled({{0, 0, 0}, 1.0f});
+            camera->PopPlane();
+            camera->SetPlaneState(0xFFFFFFFFu);
+        }
+        if (KyrLight* light = KyrCast<KyrLight>(object)) {
+            light->UpdateDirection();
+            light->LightVertices(vertices);
+            light->LightVerticesAt(vertices);
+        }
+        if (KyrImage* image = KyrCast<KyrImage>(object)) {
+            image->UpdateTime(0.5f);
+            image->BindForDrawing(nullptr, 0);
+            image->GetWidth();
+        }
+    }
+}
+
 void Exercise(vistrada::KyrStream& stream) {
     using namespace vistrada;
     stream.RegisterAll();
     stream.FinishPass();
     stream.ClearRegistration();
+    FileList files;
+    files.add_importable(new testing::TestImage("wood.jpg"), -1);
+    DocumentFileImport import(&files);
+    TimeContext time(120, 4, 4);
+    testing::TestParameterContainer gizmos;
+    HostContext context;
+    context.import = &import;
+    context.time_context = &time;
+    context.gizmos = &gizmos;
+    PushHostContext(context);
+    ExerciseHost(stream, context);
     KyrRef<KyrCamera> camera = new KyrCamera();
     camera->SetFrame({0, 0, 10}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1});
     testing::RecordingRenderer renderer;
@@ -40,6 +97,7 @@ void Exercise(vistrada::KyrStream& stream) {
     }
     stream.GetMemoryUsed();
     const std::string text = stream.SaveText("fuzz", 2, true);
+    PopHostContext();
 }
 
 }  // namespace

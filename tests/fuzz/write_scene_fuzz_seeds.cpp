@@ -1,4 +1,6 @@
-// Writes the scene fuzzer's seed corpus: bodies as the tests make them.
+// Writes the scene fuzzer's seed corpus: bodies as the tests make them,
+// among them a scene with every render-state kind, a texture and its image,
+// a camera and lights.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +35,8 @@ int main(int argc, char** argv) {
         ok = ok && stream.SaveBuffer(body) &&
              Write(dir + (with_test_classes ? "/sample_with_test_classes.body" : "/sample.body"), body);
     }
+    KyrRef<KyrNode> lit = testing::MakeLitScene();
+    ok = ok && Write(dir + "/lit.body", testing::SaveBody(lit.Get()));
     KyrRef<KyrNode> large = testing::MakeLargeScene(3, 4);
     ok = ok && Write(dir + "/small_grid.body", testing::SaveBody(large.Get()));
     return ok ? 0 : 1;

@@ -260,7 +260,7 @@ protected:
             KyrRenderState::SetDefault(t, new TestState(t, ("default " + std::to_string(t)).c_str()));
     }
     void TearDown() override {
-        for (int t = 0; t < KyrRenderState::kTypeCount; ++t) KyrRenderState::SetDefault(t, nullptr);
+        KyrRenderState::ResetDefaults();
     }
 };
 
@@ -425,7 +425,7 @@ TEST_F(DrawTraversal, StatesAreAppliedOnceResolvedWithDitherBeforeCull) {
     renderer_.SetStateOverride(true);
     renderer_.DrawScene(*root);
     EXPECT_EQ(renderer_.calls, (std::vector<std::string>{"mesh m"}));
-    for (int t = 0; t < KyrRenderState::kTypeCount; ++t) KyrRenderState::SetDefault(t, nullptr);
+    KyrRenderState::ResetDefaults();
 }
 
 TEST_F(DrawTraversal, TheLevelOfDetailFollowsTheCameraDistance) {

@@ -60,6 +60,68 @@ TEST_F(SceneTool, InfoJsonListsEveryObjectWithItsReferences) {
     EXPECT_EQ(tree["counts"]["KyrNode"], 4);
 }
 
+// Render states, textures, images, cameras and lights list their fields:
+// enumerations by name, colours and vectors as arrays, held objects as
+// indices.
+TEST_F(SceneTool, InfoJsonShowsTheFieldsOfStatesCamerasAndLights) {
+    const std::string lit = dir_.file("lit.scene");
+    {
+        KyrStream stream;
+        stream.Insert(testing::MakeLitScene().Get());
+        ASSERT_TRUE(stream.SaveFile(lit.c_str()));
+    }
+    const Result result = RunTool("scene info --json " + lit);
+    ASSERT_EQ(result.status, 0) << result.out;
+    const auto tree = nlohmann::json::parse(result.out);
+    const auto& objects = tree["objects"];
+    const auto find = [&](const std::string& key, const std::string& value) -> const nlohmann::json& {
+        for (const auto& object : objects)
+            if (object[key] == value) return object;
+        ADD_FAILURE() << "no object with " << key << " " << value;
+        return objects[0];
+    };
+    const auto& blending = find("class", "KyrBlendingState")["fields"];
+    EXPECT_EQ(blending["state_type"], 1);
+    EXPECT_EQ(blending["enabled"], true);
+    EXPECT_EQ(blending["src_func"], "SRC_ALPHA_SATURATE");
+    EXPECT_EQ(blending["color"], nlohmann::json::parse("[0.25, 0.5, 0.75]"));
+    EXPECT_EQ(find("class", "KyrCullState")["fields"]["front_face"], "CW");
+    EXPECT_EQ(find("class", "KyrFogState")["fields"]["density_func"], "EXPSQR");
+    EXPECT_EQ(find("class", "KyrCgFXState")["fields"]["state_type"], 13);
+
+    const auto& wood = find("name", "wood");
+    EXPECT_EQ(wood["fields"]["apply"], "COMBINE");
+    EXPECT_EQ(wood["fields"]["combine_source_alpha_2"], "PREVIOUS");
+    EXPECT_EQ(wood["fields"]["combine_scale_alpha"], "FOUR");
+    const int image = wood["fields"]["image"];
+    EXPECT_EQ(objects[size_t(image)]["name"], "wood.jpg");
+    EXPECT_EQ(objects[size_t(image)]["fields"]["host_linked"], true);
+    const auto& textures = find("class", "KyrTextureState")["fields"]["textures"];
+    EXPECT_EQ(textures, nlohmann::json::parse("[" + std::to_string(wood["index"].get<int>()) + ", null, null, null]"));
+
+    const auto& sky = find("class", "KyrLightState")["fields"]["lights"];
+    ASSERT_EQ(sky.size(), 8u);
+    EXPECT_EQ(objects[size_t(sky[0].get<int>())]["name"], "sun");
+    EXPECT_TRUE(sky[1].is_null());
+
+    const auto& eye = find("name", "eye")["fields"];
+    EXPECT_EQ(eye["type"], "TARGET");
+    EXPECT_EQ(eye["orthographic"], true);
+    EXPECT_FLOAT_EQ(eye["fov"].get<float>(), 60.0f);
+    EXPECT_FLOAT_EQ(eye["frustum_near"].get<float>(), 0.5f);
+    EXPECT_EQ(eye["planes"].size(), 6u);
+    EXPECT_EQ(eye["planes"][0].size(), 4u);
+    EXPECT_EQ(eye["view_axis"], 2);
+
+    const auto& spot = find("name", "spot")["fields"];
+    EXPECT_EQ(spot["type"], "TARGET");
+    EXPECT_FLOAT_EQ(spot["angle"].get<float>(), 30.0f);
+    EXPECT_EQ(spot["specular"], nlohmann::json::parse("[1.0, 1.0, 1.0]"));
+    EXPECT_EQ(spot["light_on"], true);
+    EXPECT_FLOAT_EQ(find("name", "bulb")["fields"]["linear_attenuation"].get<float>(), 0.25f);
+    EXPECT_FALSE(objects[0].contains("fields"));  // a node has none
+}
+
 TEST_F(SceneTool, DumpWritesTheExpandedTree) {
     const std::string out = dir_.file("scene.txt");
     const Result result = RunTool("scene dump " + scene_ + " -o " + out);

@@ -4,6 +4,25 @@
 
 #include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
+#include "player/parameter.h"
+#include "scene/kyr_alpha_state.h"
+#include "scene/kyr_blending_state.h"
+#include "scene/kyr_camera_target_node.h"
+#include "scene/kyr_cg_fx_state.h"
+#include "scene/kyr_cull_state.h"
+#include "scene/kyr_directional_light.h"
+#include "scene/kyr_dither_state.h"
+#include "scene/kyr_fog_state.h"
+#include "scene/kyr_light_state.h"
+#include "scene/kyr_light_target_node.h"
+#include "scene/kyr_material_state.h"
+#include "scene/kyr_polygon_offset_state.h"
+#include "scene/kyr_shade_state.h"
+#include "scene/kyr_spot_light.h"
+#include "scene/kyr_texture_state.h"
+#include "scene/kyr_vertex_color_state.h"
+#include "scene/kyr_wireframe_state.h"
+#include "scene/kyr_z_buffer_state.h"
 #include "scene/kyr_billboard_node.h"
 #include "scene/kyr_camera_node.h"
 #include "scene/kyr_dlod_node.h"
@@ -78,6 +97,32 @@ bool TestEffect::DrawEffect() {
 void TestLight::UpdateTime(float time) {
     last_time = time;
     KyrLight::UpdateTime(time);
+}
+
+TestParameterContainer::~TestParameterContainer() {
+    for (auto& [key, entry] : entries) release_object(entry.parameter);
+}
+
+int32_t TestParameterContainer::lookup_gizmo(const char* name) {
+    for (size_t i = 0; i < gizmos.size(); ++i)
+        if (gizmos[i] == name) return 1000 + int32_t(i);
+    gizmos.emplace_back(name);
+    return 1000 + int32_t(gizmos.size()) - 1;
+}
+
+int32_t TestParameterContainer::add_entry(uint32_t owner_id, int32_t param_id, int32_t gizmo_key,
+                                          Parameter* parameter, bool exposed) {
+    if (gizmo_key < 1000 || gizmo_key - 1000 >= int32_t(gizmos.size())) return -1;
+    if (!entries.emplace(std::make_pair(owner_id, param_id), Entry{gizmo_key, parameter, exposed}).second) {
+        release_object(parameter);  // an existing pair keeps its parameter
+        return -1;
+    }
+    return 0;
+}
+
+Parameter* TestParameterContainer::find_entry(uint32_t owner_id, int32_t param_id) {
+    const auto it = entries.find({owner_id, param_id});
+    return it == entries.end() ? nullptr : it->second.parameter;
 }
 
 namespace {
@@ -190,6 +235,111 @@ KyrRef<KyrNode> MakeSampleScene(bool with_test_classes) {
     light_node->SetVisible(false);
     root->AttachChild(light_node);
     root->SetChild(root->GetQuantity() + 1, new KyrNode());  // leaves an empty slot before it
+    return root;
+}
+
+KyrRef<KyrNode> MakeLitScene() {
+    KyrRef<KyrNode> root = new KyrNode();
+    root->SetName("lit root");
+
+    auto* sun = new KyrDirectionalLight();
+    sun->SetName("sun");
+    sun->diffuse = {1.0f, 0.9f, 0.8f};
+    sun->intensity = 0.5f;
+    sun->view_flip = true;
+    auto* sky = new KyrLightState();
+    sky->AttachLight(sun);
+    root->SetState(sky);
+    auto* material = new KyrMaterialState();
+    material->diffuse = {0.1f, 0.2f, 0.3f};
+    material->shininess = 20.0f;
+    root->SetState(material);
+    auto* cull = new KyrCullState();
+    cull->front_face = KyrCullState::CW;
+    root->SetState(cull);
+    auto* depth = new KyrZBufferState();
+    depth->enabled = depth->write = true;
+    depth->compare_func = KyrZBufferState::LEQUAL;
+    root->SetState(depth);
+
+    auto* group = new KyrNode();
+    group->SetName("lit group");
+    root->AttachChild(group);
+    auto* alpha = new KyrAlphaState();
+    alpha->test = true;
+    alpha->test_func = KyrAlphaState::GEQUAL;
+    alpha->test_ref = 0.5f;
+    group->SetState(alpha);
+    auto* blending = new KyrBlendingState();
+    blending->enabled = true;
+    blending->src_func = KyrBlendingState::SRC_ALPHA_SATURATE;
+    blending->dst_func = KyrBlendingState::ONE_MINUS_SRC_ALPHA;
+    blending->color = {0.25f, 0.5f, 0.75f};
+    group->SetState(blending);
+    auto* dither = new KyrDitherState();
+    dither->enabled = true;
+    group->SetState(dither);
+    auto* fog = new KyrFogState();
+    fog->enabled = true;
+    fog->end = 100.0f;
+    fog->density_func = KyrFogState::EXPSQR;
+    group->SetState(fog);
+    auto* offset = new KyrPolygonOffsetState();
+    offset->line_enabled = true;
+    offset->bias = -4.0f;
+    group->SetState(offset);
+    auto* shade = new KyrShadeState();
+    shade->mode = KyrShadeState::FLAT;
+    group->SetState(shade);
+    auto* texture = new KyrTexture(new KyrImage("wood.jpg"));
+    texture->SetName("wood");
+    texture->apply = KyrTexture::APPLY_COMBINE;
+    texture->uv_mode = KyrTexture::WRAP_S_WRAP_T;
+    texture->combine_source[5] = KyrTexture::SOURCE_PREVIOUS;
+    texture->combine_scale_alpha = KyrTexture::SCALE_FOUR;
+    auto* textures = new KyrTextureState();
+    textures->SetTexture(0, texture);
+    group->SetState(textures);
+    auto* colors = new KyrVertexColorState();
+    colors->enabled = true;
+    colors->mode = KyrVertexColorState::DIFFUSE;
+    group->SetState(colors);
+    auto* wireframe = new KyrWireframeState();
+    wireframe->enabled = true;
+    group->SetState(wireframe);
+    auto* effect = new KyrCgFXState();
+    effect->SetName("glass.fx");
+    group->SetState(effect);
+    auto* bulb = new KyrPointLight();
+    bulb->SetName("bulb");
+    bulb->attenuate_enabled = true;
+    bulb->linear_attenuation = 0.25f;
+    auto* lamps = new KyrLightState();
+    lamps->AttachLight(bulb);
+    group->SetState(lamps);
+    group->AttachChild(MakeCube("lit cube"));
+
+    auto* eye = new KyrCamera();
+    eye->SetName("eye");
+    eye->SetCameraType(KyrCamera::TARGET);
+    eye->SetFrustum(60.0f, 1.5f, 0.5f, 200.0f);
+    eye->SetFOV(60.0f);
+    eye->SetOrtographic(true);
+    auto* eye_node = new KyrCameraNode(eye);
+    eye_node->Local().translate = {0, 0, 10};
+    root->AttachChild(eye_node);
+    root->AttachChild(new KyrCameraTargetNode(eye));
+
+    auto* spot = new KyrSpotLight();
+    spot->SetName("spot");
+    spot->SetTargetType(KyrLight::TARGET);
+    spot->angle = 30.0f;
+    spot->exponent = 0.5f;
+    spot->specular = {1, 1, 1};
+    auto* spot_node = new KyrLightNode(spot);
+    spot_node->Local().translate = {0, 5, 0};
+    root->AttachChild(spot_node);
+    root->AttachChild(new KyrLightTargetNode(spot));
     return root;
 }
 
