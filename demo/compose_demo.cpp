@@ -155,6 +155,7 @@ enum File {
     kRing,
     kGrid,
     kCredits,
+    kTunnel,
     kOrbit,
     kOrbitPicture,
 };
@@ -270,8 +271,9 @@ void main_a(std::vector<json>& top, std::vector<json>& middle, std::vector<json>
                                                                   key(at(3.5), {1}), key(at(4), {0}, kLinear)}))})}));
 }
 
-// Bars 24-32: the break. The moonlit sea, a planet turning slowly, the
-// orbit scene in a window, everything coming into focus.
+// Bars 24-32: the break. The moonlit sea, a planet turning slowly, a
+// screen flying down a tunnel, the orbit scene in a window, everything
+// coming into focus.
 void pause(std::vector<json>& top, std::vector<json>& middle, std::vector<json>& bottom) {
     const int length = at(32) - at(24);
     bottom.push_back(effect("VLM Simple Image", "Night sea", at(24), at(32),
@@ -287,6 +289,18 @@ void pause(std::vector<json>& top, std::vector<json>& middle, std::vector<json>&
                             {gizmo({set("Position", {640, 470}),
                                     animate("Scale", json::array({eased(0, {0.01f, 0.01f}), eased(kBeat * 2, {0.32f, 0.32f})}))}),
                              gizmo({set("Scene", file(kOrbit)), set("Clear Layout", "Off")})}));
+    // The tunnel clip, one bar long, starts again on every bar.
+    json restarts = json::array();
+    for (int bar = 0; bar < 7; ++bar)
+        restarts.push_back(json{{"time", at(bar)}, {"flags", kHold}, {"file", int(kTunnel)}, {"offset", 0}, {"scale", 1}});
+    const int screen_length = at(32) - at(25);
+    top.push_back(effect("VLM Extended Image", "Tunnel screen", at(25), at(32),
+                         {gizmo({set("Position", {160, 460}),
+                                 animate("Scale", json::array({eased(0, {0.01f, 0.01f}), eased(kBeat * 2, {0.85f, 0.85f})})),
+                                 animate("Rotation", json::array({eased(0, {8}), eased(screen_length, {-4})}))}),
+                          gizmo({animate("Image Source", restarts), fade(screen_length, kBeat, at(0.5))}), render(),
+                          gizmo({set("Border", "Enabled"), set("Size", 4), set("Color", {0.3f, 0.9f, 1, 1})}),
+                          json::object()}));
     top.push_back(effect("Blur", "Focus", at(24), at(26),
                          {gizmo({set("Position", {400, 300}), set("Size", {800, 600})}),
                           gizmo({animate("Radius", json::array({key(0, {48}), key(at(2), {0.5f})})),
@@ -396,6 +410,7 @@ json compose_demo() {
     files.push_back(picture("VLM PNG Image", "ring.png"));
     files.push_back(picture("VLM PNG Image", "grid.png"));
     files.push_back(picture("VLM PNG Image", "credits.png"));
+    files.push_back(picture("VLM AVI Video", "tunnel.avi"));
     files.push_back(json{{"class", "Scene"}, {"composition", orbit_scene()}, {"parent", int(kScenesFolder)}});
     files.push_back(json{{"class", "Scene to Image"}, {"name", "Orbit picture"}, {"scene", int(kOrbit)},
                          {"parent", int(kScenesFolder)}});

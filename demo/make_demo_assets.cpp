@@ -2,6 +2,7 @@
 // of its document (halcyra.json, built into a document by `vistrada build`)
 // with the pictures it imports, the music and the two dialog pictures
 // (bitmaps 210 and 211).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "demo/pictures.h"
 #include "device/builtin_font.h"
 #include "launcher/bitmap.h"
+#include "platform/avi_encoder.h"
 
 namespace {
 
@@ -69,6 +71,28 @@ RgbPicture dialog_picture(const std::string& caption, double phase) {
     return picture;
 }
 
+// One bar (2 s at 120 BPM) of the tunnel flight, a loop, as MPEG-4 video
+// in AVI for the video importer.
+bool write_tunnel_clip(const std::filesystem::path& path) {
+    vistrada::platform::AviEncoderSettings settings;
+    settings.width = 256;
+    settings.height = 192;
+    settings.frames_per_second = 25;
+    settings.frame_count = 50;
+    settings.keyframe_interval = 25;
+    settings.quantizer = 4;
+    std::string error;
+    const auto avi = vistrada::platform::encode_avi(
+        settings,
+        [&](int frame, uint8_t* rgb) {
+            const auto picture = vistrada::demo::tunnel_frame(frame, settings.frame_count, settings.width, settings.height);
+            std::copy(picture.data.begin(), picture.data.end(), rgb);
+        },
+        error);
+    if (avi.empty()) std::fprintf(stderr, "make_demo_assets: the tunnel clip: %s\n", error.c_str());
+    return !avi.empty() && write_file(path, avi);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +120,7 @@ int main(int argc, char** argv) {
     write_png((pictures / "ring.png").string(), ring_picture());
     write_png((pictures / "grid.png").string(), grid_picture());
     write_png((pictures / "credits.png").string(), credits_picture());
+    ok = ok && write_tunnel_clip(pictures / "tunnel.avi");
     if (!ok) std::fprintf(stderr, "make_demo_assets: cannot write into %s\n", argv[1]);
     return ok ? 0 : 1;
 }

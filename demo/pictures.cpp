@@ -284,6 +284,26 @@ Picture grid_picture() {
     return p;
 }
 
+Picture tunnel_frame(int frame, int frames, int width, int height) {
+    Picture p(width, height, 3);
+    const double phase = double(frame) / frames;  // one loop of the pattern
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double dx = (x - width * 0.5) / height, dy = (y - height * 0.5) / height;
+            const double distance = std::max(std::hypot(dx, dy), 1e-3);
+            const double depth = 0.35 / distance + phase * 4;    // four rings pass per loop
+            const double angle = std::atan2(dy, dx) / kPi + phase;  // and it turns half a turn
+            const double rings = std::pow(0.5 + 0.5 * std::cos(depth * 2 * kPi), 6);
+            const double spokes = std::pow(0.5 + 0.5 * std::cos(angle * 8 * kPi), 12);
+            const double fog = std::min(1.0, distance * 2.2);
+            const double light = (rings + 0.6 * spokes) * fog;
+            // Colours turn with depth once per loop as well.
+            const double hue = depth * kPi / 2;
+            set_rgb(p, x, y, light * (0.6 + 0.4 * std::sin(hue)), light * 0.35, light * (0.8 + 0.2 * std::cos(hue)));
+        }
+    return p;
+}
+
 Picture credits_picture() {
     const int width = 512, height = 256;
     struct Line {

@@ -10,8 +10,6 @@
 #include "effects/image_attributes_gizmo.h"
 #include "effects/image_quad.h"
 #include "effects/render_gizmo.h"
-#include "player/chunk_reader.h"
-#include "player/chunk_writer.h"
 #include "player/device_context.h"
 #include "player/device_driver.h"
 #include "player/file_list.h"
@@ -28,13 +26,6 @@ using namespace chunk_status;
 using IA = ImageAttributesGizmo;
 
 namespace {
-
-constexpr uint32_t kBaseChunk = 0x1000;
-constexpr uint32_t kTransformChunk = 0x2000;
-constexpr uint32_t kAttributesChunk = 0x3000;
-constexpr uint32_t kRenderChunk = 0x4000;
-constexpr uint32_t kBorderChunk = 0x5000;
-constexpr uint32_t kBlurChunk = 0x6000;
 
 // "Transform" parameter ids.
 constexpr uint32_t kPosition = 0, kPivot = 1, kRotation = 2, kScale = 3;
@@ -96,10 +87,7 @@ PluginClass::ClassDescC* ExtendedImageEffectC::descriptor() {
 }
 
 void ExtendedImageEffectC::copy(DataObject* other) {
-    auto* from = dynamic_cast<ExtendedImageEffectC*>(other);
-    if (!from || from == this) return;
-    copy_base(from);
-    for (int i = 0; i < get_gizmo_count(); ++i) get_gizmo(i)->copy(from->get_gizmo(i));
+    if (auto* from = dynamic_cast<ExtendedImageEffectC*>(other)) copy_base_and_gizmos(from, get_gizmo_count());
 }
 
 Gizmo* ExtendedImageEffectC::get_gizmo(int index) {
@@ -115,33 +103,9 @@ Gizmo* ExtendedImageEffectC::get_gizmo(int index) {
 
 // ---- Storage ---------------------------------------------------------------
 
-uint32_t ExtendedImageEffectC::save(ChunkWriter* writer) {
-    writer->begin_chunk(kBaseChunk, 1);
-    save_base(writer);
-    writer->end_chunk();
-    const uint32_t chunks[] = {kTransformChunk, kAttributesChunk, kRenderChunk, kBorderChunk, kBlurChunk};
-    for (int i = 0; i < 5; ++i) {
-        writer->begin_chunk(chunks[i], 1);
-        get_gizmo(i)->save(writer);
-        writer->end_chunk();
-    }
-    return kOk;
-}
+uint32_t ExtendedImageEffectC::save(ChunkWriter* writer) { return save_base_and_gizmos(writer, 5); }
 
-uint32_t ExtendedImageEffectC::load(ChunkReader* reader) {
-    return read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
-        if (version != 1) return kOk;
-        switch (id) {
-        case kBaseChunk: return load_base(reader);
-        case kTransformChunk: return transform_gizmo_->load(reader);
-        case kAttributesChunk: return attributes_gizmo_->load(reader);
-        case kRenderChunk: return render_gizmo_->load(reader);
-        case kBorderChunk: return border_gizmo_->load(reader);
-        case kBlurChunk: return blur_gizmo_->load(reader);
-        default: return kOk;
-        }
-    });
-}
+uint32_t ExtendedImageEffectC::load(ChunkReader* reader) { return load_base_and_gizmos(reader, 5); }
 
 // ---- Editor operations -----------------------------------------------------
 

@@ -5,8 +5,6 @@
 #include "effects/image_attributes_gizmo.h"
 #include "effects/image_map.h"
 #include "effects/image_quad.h"
-#include "player/chunk_reader.h"
-#include "player/chunk_writer.h"
 #include "player/device_context.h"
 #include "player/device_driver.h"
 #include "player/file_list.h"
@@ -19,13 +17,7 @@
 
 namespace vistrada {
 
-using namespace chunk_status;
-
 namespace {
-
-constexpr uint32_t kBaseChunk = 0x1000;
-constexpr uint32_t kTransformChunk = 0x2000;
-constexpr uint32_t kAttributesChunk = 0x3000;
 
 template <typename T>
 T& parameter_of(Gizmo& gizmo, uint32_t id) {
@@ -64,36 +56,12 @@ PluginClass::ClassDescC* SimpleImageEffectC::descriptor() {
 }
 
 void SimpleImageEffectC::copy(DataObject* other) {
-    auto* from = dynamic_cast<SimpleImageEffectC*>(other);
-    if (!from || from == this) return;
-    copy_base(from);
-    transform_gizmo_->copy(from->transform_gizmo_);
-    attributes_gizmo_->copy(from->attributes_gizmo_);
+    if (auto* from = dynamic_cast<SimpleImageEffectC*>(other)) copy_base_and_gizmos(from, 2);
 }
 
-uint32_t SimpleImageEffectC::save(ChunkWriter* writer) {
-    writer->begin_chunk(kBaseChunk, 1);
-    save_base(writer);
-    writer->end_chunk();
-    writer->begin_chunk(kTransformChunk, 1);
-    transform_gizmo_->save(writer);
-    writer->end_chunk();
-    writer->begin_chunk(kAttributesChunk, 1);
-    attributes_gizmo_->save(writer);
-    return writer->end_chunk();
-}
+uint32_t SimpleImageEffectC::save(ChunkWriter* writer) { return save_base_and_gizmos(writer, 2); }
 
-uint32_t SimpleImageEffectC::load(ChunkReader* reader) {
-    return read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
-        if (version != 1) return kOk;
-        switch (id) {
-        case kBaseChunk: return load_base(reader);
-        case kTransformChunk: return transform_gizmo_->load(reader);
-        case kAttributesChunk: return attributes_gizmo_->load(reader);
-        default: return kOk;
-        }
-    });
-}
+uint32_t SimpleImageEffectC::load(ChunkReader* reader) { return load_base_and_gizmos(reader, 2); }
 
 Gizmo* SimpleImageEffectC::get_gizmo(int index) {
     switch (index) {

@@ -2,6 +2,7 @@
 
 #include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
+#include "player/gizmo.h"
 #include "player/time_segment.h"
 
 namespace vistrada {
@@ -49,6 +50,43 @@ void Effect::copy_base(Effect* other) {
     name_ = other->name_;
     flags_ = other->flags_;
     segment_->copy(other->segment_);
+}
+
+namespace {
+
+constexpr uint32_t kBaseChunk = 0x1000;
+constexpr uint32_t kFirstGizmoChunk = 0x2000;
+constexpr uint32_t kGizmoChunkStep = 0x1000;
+
+}  // namespace
+
+uint32_t Effect::save_base_and_gizmos(ChunkWriter* writer, int gizmo_count) {
+    writer->begin_chunk(kBaseChunk, 1);
+    save_base(writer);
+    uint32_t status = writer->end_chunk();
+    for (int i = 0; i < gizmo_count && status == kOk; ++i) {
+        writer->begin_chunk(kFirstGizmoChunk + uint32_t(i) * kGizmoChunkStep, 1);
+        get_gizmo(i)->save(writer);
+        status = writer->end_chunk();
+    }
+    return status;
+}
+
+uint32_t Effect::load_base_and_gizmos(ChunkReader* reader, int gizmo_count) {
+    return read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
+        if (version != 1) return kOk;
+        if (id == kBaseChunk) return load_base(reader);
+        if (id < kFirstGizmoChunk || (id - kFirstGizmoChunk) % kGizmoChunkStep != 0) return kOk;
+        const uint32_t index = (id - kFirstGizmoChunk) / kGizmoChunkStep;
+        if (index >= uint32_t(gizmo_count)) return kOk;
+        return get_gizmo(int(index))->load(reader);
+    });
+}
+
+void Effect::copy_base_and_gizmos(Effect* other, int gizmo_count) {
+    if (!other || other == this) return;
+    copy_base(other);
+    for (int i = 0; i < gizmo_count; ++i) get_gizmo(i)->copy(other->get_gizmo(i));
 }
 
 }  // namespace vistrada

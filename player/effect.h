@@ -70,6 +70,14 @@ public:
     // Copies name, flags and time segment; classes copy their gizmos too.
     void copy_base(Effect* other);
 
+    // The chunk layout the effects of this framework share: the base in chunk
+    // 0x1000, then gizmo i (from get_gizmo) in chunk 0x2000 + i * 0x1000, all
+    // version 1. Loading skips chunks of other versions and unknown ids.
+    uint32_t save_base_and_gizmos(ChunkWriter* writer, int gizmo_count);
+    uint32_t load_base_and_gizmos(ChunkReader* reader, int gizmo_count);
+    // copy_base, then each gizmo from the same gizmo of `other`.
+    void copy_base_and_gizmos(Effect* other, int gizmo_count);
+
     static constexpr uint32_t kMaxNameLength = 255;
 
 private:

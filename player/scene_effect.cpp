@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "player/chunk_reader.h"
-#include "player/chunk_writer.h"
 #include "player/composition.h"
 #include "player/device_driver.h"
 #include "player/file_list.h"
@@ -17,13 +15,7 @@
 
 namespace vistrada {
 
-using namespace chunk_status;
-
 namespace {
-
-constexpr uint32_t kBaseChunk = 0x1000;
-constexpr uint32_t kTransformChunk = 0x2000;
-constexpr uint32_t kAttributesChunk = 0x3000;
 
 Vector2Parameter& position_of(Gizmo& transform) { return static_cast<Vector2Parameter&>(*transform.get_parameter(0)); }
 Vector2Parameter& scale_of(Gizmo& transform) { return static_cast<Vector2Parameter&>(*transform.get_parameter(1)); }
@@ -76,36 +68,12 @@ PluginClass::ClassDescC* SceneEffect::descriptor() {
 }
 
 void SceneEffect::copy(DataObject* other) {
-    auto* from = dynamic_cast<SceneEffect*>(other);
-    if (!from || from == this) return;
-    copy_base(from);
-    transform_gizmo_->copy(from->transform_gizmo_);
-    attributes_gizmo_->copy(from->attributes_gizmo_);
+    if (auto* from = dynamic_cast<SceneEffect*>(other)) copy_base_and_gizmos(from, 2);
 }
 
-uint32_t SceneEffect::save(ChunkWriter* writer) {
-    writer->begin_chunk(kBaseChunk, 1);
-    save_base(writer);
-    writer->end_chunk();
-    writer->begin_chunk(kTransformChunk, 1);
-    transform_gizmo_->save(writer);
-    writer->end_chunk();
-    writer->begin_chunk(kAttributesChunk, 1);
-    attributes_gizmo_->save(writer);
-    return writer->end_chunk();
-}
+uint32_t SceneEffect::save(ChunkWriter* writer) { return save_base_and_gizmos(writer, 2); }
 
-uint32_t SceneEffect::load(ChunkReader* reader) {
-    return read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
-        if (version != 1) return kOk;
-        switch (id) {
-        case kBaseChunk: return load_base(reader);
-        case kTransformChunk: return transform_gizmo_->load(reader);
-        case kAttributesChunk: return attributes_gizmo_->load(reader);
-        default: return kOk;
-        }
-    });
-}
+uint32_t SceneEffect::load(ChunkReader* reader) { return load_base_and_gizmos(reader, 2); }
 
 Gizmo* SceneEffect::get_gizmo(int index) {
     switch (index) {

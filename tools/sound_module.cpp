@@ -1,6 +1,8 @@
 #include "tools/sound_module.h"
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "launcher/sound_library.h"
 #include "platform/dynamic_library.h"
@@ -15,13 +17,17 @@ std::string default_sound_module() {
 }
 
 bool bind_sound_module(SoundLibrary& library, const std::string& path, std::string& error) {
-    auto* module = new DynamicLibrary;  // kept until the process ends
+    // The module stays loaded until the process ends: the sound library's
+    // entry points (and its audio thread) live in it. Held here rather than
+    // forgotten, so that leak checkers see it is still in use.
+    static auto* loaded = new std::vector<std::unique_ptr<DynamicLibrary>>;
+    auto module = std::make_unique<DynamicLibrary>();
     if (!module->open(path)) {
         error = "cannot load the sound module '" + path + "': " + module->error();
-        delete module;
         return false;
     }
     library.bind_from_module(*module);
+    loaded->push_back(std::move(module));
     return true;
 }
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "player/chunk_reader.h"
-#include "player/chunk_writer.h"
 #include "player/device_driver.h"
 #include "player/float_parameters.h"
 #include "player/frame.h"
@@ -12,13 +10,7 @@
 
 namespace vistrada::modules {
 
-using namespace chunk_status;
-
 namespace {
-
-constexpr uint32_t kBaseChunk = 0x1000;
-constexpr uint32_t kTransformChunk = 0x2000;
-constexpr uint32_t kAttributesChunk = 0x3000;
 
 Vector2Parameter& position_of(Gizmo& transform) { return static_cast<Vector2Parameter&>(*transform.get_parameter(0)); }
 Vector2Parameter& size_of(Gizmo& transform) { return static_cast<Vector2Parameter&>(*transform.get_parameter(1)); }
@@ -39,36 +31,11 @@ RectEffect::~RectEffect() {
     release_object(attributes_);
 }
 
-void RectEffect::copy_rect(RectEffect& other) {
-    if (&other == this) return;
-    copy_base(&other);
-    transform_gizmo_->copy(other.transform_gizmo_);
-    attributes_->copy(other.attributes_);
-}
+void RectEffect::copy_rect(RectEffect& other) { copy_base_and_gizmos(&other, 2); }
 
-uint32_t RectEffect::save(ChunkWriter* writer) {
-    writer->begin_chunk(kBaseChunk, 1);
-    save_base(writer);
-    writer->end_chunk();
-    writer->begin_chunk(kTransformChunk, 1);
-    transform_gizmo_->save(writer);
-    writer->end_chunk();
-    writer->begin_chunk(kAttributesChunk, 1);
-    attributes_->save(writer);
-    return writer->end_chunk();
-}
+uint32_t RectEffect::save(ChunkWriter* writer) { return save_base_and_gizmos(writer, 2); }
 
-uint32_t RectEffect::load(ChunkReader* reader) {
-    return read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
-        if (version != 1) return kOk;
-        switch (id) {
-        case kBaseChunk: return load_base(reader);
-        case kTransformChunk: return transform_gizmo_->load(reader);
-        case kAttributesChunk: return attributes_->load(reader);
-        default: return kOk;
-        }
-    });
-}
+uint32_t RectEffect::load(ChunkReader* reader) { return load_base_and_gizmos(reader, 2); }
 
 Gizmo* RectEffect::get_gizmo(int index) {
     switch (index) {
