@@ -73,6 +73,11 @@ bool start_video() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     if (!g_quit_event) g_quit_event = SDL_RegisterEvents(1);
+    // SDL unloads the GL driver with the last GL window and loads it again for
+    // the next; the setup dialog closes just before the demo window opens.
+    // Holding one reference keeps the driver (and what it set up) loaded for
+    // the life of the program. Drivers without GL simply refuse.
+    SDL_GL_LoadLibrary(nullptr);
     return true;
 }
 
