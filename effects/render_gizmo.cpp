@@ -44,7 +44,7 @@ const std::vector<Label> kMasks = {L(GL_TRUE), L(GL_FALSE)};
 const std::vector<Label> kCullFaces = {L(GL_FRONT), L(GL_BACK)};
 #undef L
 
-struct Spec {
+struct ParameterRow {
     uint32_t id;
     const char* name;
     Kind kind;
@@ -56,7 +56,7 @@ struct Spec {
 };
 
 // In creation order, which is the order editors list them.
-const Spec kSpecs[] = {
+const ParameterRow kParameters[] = {
     {0, "Ambient Color", Kind::kColour, 0.2f, 0x3000},
     {1, "Lighting", Kind::kSwitch, 0, 0x5000},
     {2, "Flat Model", Kind::kSwitch, 0, 0x7000},
@@ -107,33 +107,33 @@ const Spec kSpecs[] = {
     {47, "Normalize", Kind::kSwitch, 1, 0x9023},
 };
 
-const Spec* spec_of(uint32_t parameter_id) {
-    for (const Spec& spec : kSpecs)
-        if (spec.id == parameter_id) return &spec;
+const ParameterRow* row_of(uint32_t parameter_id) {
+    for (const ParameterRow& row : kParameters)
+        if (row.id == parameter_id) return &row;
     return nullptr;
 }
 
-Parameter* make_parameter(Gizmo* gizmo, const Spec& spec) {
+Parameter* make_parameter(Gizmo* gizmo, const ParameterRow& row) {
     constexpr uint32_t kLabelStyle = 2;
-    switch (spec.kind) {
+    switch (row.kind) {
     case Kind::kColour: {
-        const float c = spec.default_value;
-        return new ColorParameter(gizmo, spec.id, spec.name, 0x10, {c, c, c, 1});
+        const float c = row.default_value;
+        return new ColorParameter(gizmo, row.id, row.name, 0x10, {c, c, c, 1});
     }
     case Kind::kFloat:
-        return new FloatParameter(gizmo, spec.id, spec.name, spec.style, {spec.default_value}, {spec.min},
-                                  {spec.max}, spec.increment);
+        return new FloatParameter(gizmo, row.id, row.name, row.style, {row.default_value}, {row.min},
+                                  {row.max}, row.increment);
     case Kind::kInt:
-        return new IntParameter(gizmo, spec.id, spec.name, spec.style, int32_t(spec.default_value),
-                                int32_t(spec.min), int32_t(spec.max), int32_t(spec.increment));
+        return new IntParameter(gizmo, row.id, row.name, row.style, int32_t(row.default_value),
+                                int32_t(row.min), int32_t(row.max), int32_t(row.increment));
     case Kind::kClear: {
-        auto* clear = new IntParameter(gizmo, spec.id, spec.name, kLabelStyle, int32_t(spec.default_value), 0, 1);
+        auto* clear = new IntParameter(gizmo, row.id, row.name, kLabelStyle, int32_t(row.default_value), 0, 1);
         clear->add_label(0, "Off");
         clear->add_label(1, "On");
         return clear;
     }
     case Kind::kSwitch: {
-        auto* choice = new IntParameter(gizmo, spec.id, spec.name, kLabelStyle, int32_t(spec.default_value), -1, 1);
+        auto* choice = new IntParameter(gizmo, row.id, row.name, kLabelStyle, int32_t(row.default_value), -1, 1);
         choice->add_label(-1, "N/A");
         choice->add_label(0, "Disabled");
         choice->add_label(1, "Enabled");
@@ -141,8 +141,8 @@ Parameter* make_parameter(Gizmo* gizmo, const Spec& spec) {
     }
     case Kind::kEnum:
     case Kind::kMask: {
-        const auto& labels = *spec.labels;
-        auto* choice = new IntParameter(gizmo, spec.id, spec.name, kLabelStyle, int32_t(spec.default_value), -1,
+        const auto& labels = *row.labels;
+        auto* choice = new IntParameter(gizmo, row.id, row.name, kLabelStyle, int32_t(row.default_value), -1,
                                         int32_t(labels.size()) - 1);
         choice->add_label(-1, "N/A");
         for (size_t i = 0; i < labels.size(); ++i) choice->add_label(int32_t(i), labels[i].name);
@@ -154,11 +154,11 @@ Parameter* make_parameter(Gizmo* gizmo, const Spec& spec) {
 
 // The storage order: by chunk id, except that "Culling" (0x9043) follows
 // "CullFace" (0x9018).
-std::vector<const Spec*> storage_order() {
-    std::vector<const Spec*> order;
-    for (const Spec& spec : kSpecs) order.push_back(&spec);
-    auto key = [](const Spec* spec) { return spec->chunk == 0x9043 ? 0x9018 * 2 + 1 : spec->chunk * 2; };
-    std::sort(order.begin(), order.end(), [&](const Spec* a, const Spec* b) { return key(a) < key(b); });
+std::vector<const ParameterRow*> storage_order() {
+    std::vector<const ParameterRow*> order;
+    for (const ParameterRow& row : kParameters) order.push_back(&row);
+    auto key = [](const ParameterRow* row) { return row->chunk == 0x9043 ? 0x9018 * 2 + 1 : row->chunk * 2; };
+    std::sort(order.begin(), order.end(), [&](const ParameterRow* a, const ParameterRow* b) { return key(a) < key(b); });
     return order;
 }
 
@@ -183,7 +183,7 @@ int8_t low_byte(int32_t value) { return static_cast<int8_t>(value & 0xFF); }
 // through unchanged.
 int32_t enum_value(Gizmo& gizmo, uint32_t id, int32_t time) {
     const int32_t value = int_value(gizmo, id, time);
-    const auto& labels = *spec_of(id)->labels;
+    const auto& labels = *row_of(id)->labels;
     return value >= 0 && value < int32_t(labels.size()) ? labels[size_t(value)].gl : value;
 }
 
@@ -207,7 +207,7 @@ void apply_switch(int8_t value, GLenum capability) {
 // ---- RenderGizmoC ----------------------------------------------------------
 
 RenderGizmoC::RenderGizmoC(Effect* effect, uint32_t id) : Gizmo(effect, "", id) {
-    for (const Spec& spec : kSpecs) add_parameter(make_parameter(this, spec));
+    for (const ParameterRow& row : kParameters) add_parameter(make_parameter(this, row));
     set_name("Render");
 }
 
@@ -216,15 +216,15 @@ DataObject* RenderGizmoC::create_child(DataObject* parent) {
 }
 
 uint32_t RenderGizmoC::chunk_of(uint32_t parameter_id) {
-    const Spec* spec = spec_of(parameter_id);
-    return spec ? spec->chunk : 0;
+    const ParameterRow* row = row_of(parameter_id);
+    return row ? row->chunk : 0;
 }
 
 uint32_t RenderGizmoC::save(ChunkWriter* writer) {
     save_info(writer, 2);
-    for (const Spec* spec : storage_order()) {
-        writer->begin_chunk(spec->chunk, 2);
-        find_parameter(spec->id)->save(writer);
+    for (const ParameterRow* row : storage_order()) {
+        writer->begin_chunk(row->chunk, 2);
+        find_parameter(row->id)->save(writer);
         writer->end_chunk();
     }
     return kOk;
@@ -234,8 +234,8 @@ uint32_t RenderGizmoC::load(ChunkReader* reader) {
     return read_chunks(*reader, [&](uint32_t chunk, uint32_t version) -> uint32_t {
         if (version != 2) return kOk;
         if (chunk == kInfoChunk) return load_info(reader);
-        for (const Spec& spec : kSpecs)
-            if (spec.chunk == chunk) return find_parameter(spec.id)->load(reader);
+        for (const ParameterRow& row : kParameters)
+            if (row.chunk == chunk) return find_parameter(row.id)->load(reader);
         return kOk;
     });
 }

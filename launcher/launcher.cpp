@@ -94,12 +94,20 @@ void export_media(LauncherHost& host) {
 
 // ---- Modules ---------------------------------------------------------------
 
-// Loads a carried module from its file in the working directory or from its
-// resource; the lookup finds its exports.
+// The system loader looks for a module next to the program first, then in
+// the working directory; the export switches write it next to the program.
+bool open_module_from_disk(LauncherHost& host, const char* name, DynamicLibrary& module) {
+    for (const std::filesystem::path& directory : {host.executable_directory(), std::filesystem::current_path()})
+        if (std::filesystem::exists(directory / name) && module.open((directory / name).string())) return true;
+    return false;
+}
+
+// Loads a carried module from its file on disk or from its resource; the
+// lookup finds its exports.
 SoundLibrary::Lookup load_module(LauncherHost& host, LaunchMode mode, const char* name) {
     if (modules_from_disk(mode)) {
         auto module = std::make_unique<DynamicLibrary>();
-        if (!module->open((std::filesystem::current_path() / name).string()))
+        if (!open_module_from_disk(host, name, *module))
             fail(host, string_printf("%s failed to be loaded.", name), kInvalidArguments);
         DynamicLibrary* loaded = disk_modules().emplace_back(std::move(module)).get();
         return [loaded](const char* symbol) { return loaded->symbol(symbol); };

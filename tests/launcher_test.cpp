@@ -232,6 +232,17 @@ TEST_F(LauncherTest, PlaysTheCarriedDocumentAndReportsProgress) {
     EXPECT_TRUE(host_.fatals.empty());
 }
 
+TEST_F(LauncherTest, ModulesFromDiskAreFoundNextToTheProgramOrInTheWorkingDirectory) {
+    ASSERT_EQ(launch_with({"/ed"}), 0);
+    EXPECT_EQ(launch_with({"/sd"}), 0) << "as exported, next to the program";
+    EXPECT_TRUE(host_.fatals.empty()) << host_.fatals.front();
+
+    for (const char* module : {"fmod.so", "aviplugin.so", "blurplugin.so", "plasma.so"})
+        std::filesystem::rename(host_.directory / module, work_.path() / module);
+    EXPECT_EQ(launch_with({"/sd"}), 0) << "moved to the working directory";
+    EXPECT_TRUE(host_.fatals.empty()) << host_.fatals.front();
+}
+
 TEST_F(LauncherTest, MediaFromDiskReadTheWorkingDirectory) {
     {
         std::ofstream music(work_.path() / "music.mp3", std::ios::binary);

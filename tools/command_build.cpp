@@ -1,4 +1,4 @@
-// vistrada build SPEC -o DOC [--plugins DIR]
+// vistrada build DESCRIPTION -o DOC [--plugins DIR]
 // vistrada unpack DOC DIR [--plugins DIR]
 #include <cstdio>
 #include <fstream>

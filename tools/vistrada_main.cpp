@@ -55,9 +55,9 @@ const Command kCommands[] = {
      "  --size WxH      window size (default: the composition's layout size)\n"
      "  --plugins DIR   also load the plug-in modules (*.so) of DIR\n",
      run_bench},
-    {"build", "build SPEC -o DOC [--plugins DIR]", "build a document from a text description",
+    {"build", "build DESCRIPTION -o DOC [--plugins DIR]", "build a document from a text description",
      "Builds a document from a JSON description (docs/description.md; the schema of\n"
-     "'vistrada info --json'), SPEC being the file or a folder with document.json.\n"
+     "'vistrada info --json'), DESCRIPTION being the file or a folder with document.json.\n"
      "Importables name the file to import (\"import\": \"files/logo.png\") relative\n"
      "to the description; every field left out takes its class's default. Errors\n"
      "name the place in the description as a JSON pointer.\n"
