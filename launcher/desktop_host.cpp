@@ -97,7 +97,10 @@ bool DesktopHost::setup_dialog(SetupChoice& choice) {
             ImGui::Image(picture, ImVec2(kDialogWidth, kPictureHeight));
             draw_controls(&model, 0);
         });
-        if (!open || window->escape_pressed()) model.command(SetupDialogModel::kExit);
+        if (!open || window->escape_pressed())
+            model.command(SetupDialogModel::kExit);
+        else if (window->enter_pressed())
+            model.command(SetupDialogModel::kRun);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     choice = model.choice();

@@ -79,13 +79,18 @@ bool DialogWindow::frame(const std::function<void()>& draw) {
     ImGui::SetCurrentContext(native_->imgui);
     SDL_GL_MakeCurrent(native_->window, native_->context);
     escape_ = false;
+    enter_ = false;
     bool open = true;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         ImGui_ImplSDL2_ProcessEvent(&event);
         if (event.type == SDL_QUIT) open = false;
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
-        if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) escape_ = true;
+        if (event.type == SDL_KEYDOWN) {
+            const SDL_Keycode key = event.key.keysym.sym;
+            if (key == SDLK_ESCAPE) escape_ = true;
+            if (key == SDLK_RETURN || key == SDLK_KP_ENTER) enter_ = true;
+        }
     }
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplSDL2_NewFrame();

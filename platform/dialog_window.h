@@ -23,6 +23,8 @@ public:
     bool frame(const std::function<void()>& draw);
     // True when Escape was pressed since the last frame.
     bool escape_pressed() const { return escape_; }
+    // True when Enter was pressed since the last frame (the default button).
+    bool enter_pressed() const { return enter_; }
     // A texture of an RGB picture (top row first) for ImGui::Image.
     void* texture(const uint8_t* rgb, int width, int height);
 
@@ -31,6 +33,7 @@ private:
     struct Native;
     std::unique_ptr<Native> native_;
     bool escape_ = false;
+    bool enter_ = false;
 };
 
 // Opens an address with the desktop's handler (xdg-open), started directly

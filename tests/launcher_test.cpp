@@ -261,6 +261,10 @@ TEST_F(LauncherTest, MediaFromDiskReadTheWorkingDirectory) {
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "launcher/desktop_host.h"
 
 namespace vistrada {
@@ -280,6 +284,25 @@ TEST(DesktopHostDialogs, EscapeLeavesTheSetupDialogWithoutAChoice) {
     SetupChoice choice{true, 6};
     EXPECT_FALSE(host.setup_dialog(choice));
     EXPECT_EQ(choice.resolution, 6) << "nothing stored";
+}
+
+TEST(DesktopHostDialogs, EnterRunsWithTheChoiceShown) {
+    ASSERT_TRUE(platform::start_video());
+    DesktopHost host;
+    inject_key(SDLK_RETURN);
+    // Should Enter do nothing, Escape ends the dialog after a while instead
+    // of leaving the test waiting.
+    std::promise<void> answered;
+    std::thread watchdog([done = answered.get_future()] {
+        if (done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) inject_key(SDLK_ESCAPE);
+    });
+    SetupChoice choice{false, 3};
+    const bool run = host.setup_dialog(choice);
+    answered.set_value();
+    watchdog.join();
+    EXPECT_TRUE(run);
+    EXPECT_TRUE(choice.fullscreen) << "the box starts ticked";
+    EXPECT_EQ(choice.resolution, 3) << "the stored resolution starts selected";
 }
 
 TEST(DesktopHostDialogs, TheProgressDialogFollowsItsValue) {
