@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "modules/common/picture_texture.h"
 #include "platform/debug_output.h"
 #include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
@@ -213,27 +214,9 @@ bool AviImportable::update_texture() {
     if (!share_group_.holds()) texture_ = 0;  // gone with the windows that had it
     if (!loaded_ || pixels_.empty()) return false;
     if (texture_ && !texture_stale_) return false;
-    const bool make = !texture_;
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    if (!texture_) {
-        glGenTextures(1, &texture_);
-        share_group_.made();
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, texture_width_, texture_height_, 0, GL_RGB, GL_UNSIGNED_BYTE,
-                     pixels_.data());
-    } else {
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture_width_, texture_height_, GL_RGB, GL_UNSIGNED_BYTE,
-                        pixels_.data());
-    }
-    glPopClientAttrib();
+    if (!texture_) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    const bool make = upload_picture_texture(texture_, share_group_, texture_width_, texture_height_, GL_RGB,
+                                             pixels_.data(), GL_REPEAT);
     texture_stale_ = false;
     return make;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "modules/common/picture_texture.h"
 #include "modules/plasma/plasma_field.h"
 #include "player/device_driver.h"
 #include "player/float_parameters.h"
@@ -80,33 +81,14 @@ void PlasmaEffect::do_frame(int32_t time, DeviceContext* devices, TimeContext* t
     render_plasma(look, kTextureSize, kTextureSize, pixels_.data());
 
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT | GL_CURRENT_BIT);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     GLint program = 0;
     if (epoxy_gl_version() >= 20) {
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         glUseProgram(0);
     }
     glActiveTexture(GL_TEXTURE0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    if (!share_group_.holds()) texture_ = 0;  // gone with the windows that had it
-    if (!texture_) {
-        glGenTextures(1, &texture_);
-        share_group_.made();
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureSize, kTextureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels_.data());
-    } else {
-        glBindTexture(GL_TEXTURE_2D, texture_);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kTextureSize, kTextureSize, GL_RGBA, GL_UNSIGNED_BYTE,
-                        pixels_.data());
-    }
+    upload_picture_texture(texture_, share_group_, kTextureSize, kTextureSize, GL_RGBA, pixels_.data(),
+                           GL_CLAMP_TO_EDGE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
@@ -131,7 +113,6 @@ void PlasmaEffect::do_frame(int32_t time, DeviceContext* devices, TimeContext* t
     glVertex2f(b.min.x, b.max.y);
     glEnd();
     if (epoxy_gl_version() >= 20) glUseProgram(GLuint(program));
-    glPopClientAttrib();
     glPopAttrib();
 }
 
