@@ -37,7 +37,12 @@ float reference_ease(float u, float ease_out, float ease_in) {
     return 1.0f - g / ease_in * v * v;
 }
 
-std::vector<float> reference_value(Controller& controller, int32_t time) {
+// The segment: the first key from key 1 on after t, searched for from the
+// start as the rules say, or by binary search, which finds the same key as
+// long as the keys are in time order.
+enum class Search { kLinear, kBinary };
+
+std::vector<float> reference_value(Controller& controller, int32_t time, Search search = Search::kLinear) {
     const int channels = controller.get_channel_count();
     const int n = controller.get_key_count();
     auto key = [&](int i) { return static_cast<const ValueKey*>(controller.get_key(i)); };
@@ -62,7 +67,13 @@ std::vector<float> reference_value(Controller& controller, int32_t time) {
     if (t >= last) return values_of(n - 1);
 
     int i = 1;
-    while (!(t < key(i)->get_time())) ++i;
+    if (search == Search::kLinear) {
+        while (!(t < key(i)->get_time())) ++i;
+    } else {
+        std::vector<int32_t> times;
+        for (int k = 0; k < n; ++k) times.push_back(key(k)->get_time());
+        i = int(std::upper_bound(times.begin() + 1, times.end(), t) - times.begin());
+    }
     const ValueKey& a = *key(i - 1);
     const ValueKey& b = *key(i);
     if (a.get_flags() & key_flags::kHold) return values_of(i - 1);
@@ -169,13 +180,14 @@ std::vector<float> controller_value(Controller& controller, int32_t time) {
 // Checks every time and returns the number of disagreements (each reported).
 // The reference reads a copy of the keys: reading the controller's own would
 // hand its keys out, and so rebuild its table before every evaluation.
-int count_differences(Controller& controller, const std::vector<int32_t>& times, const std::string& what) {
+int count_differences(Controller& controller, const std::vector<int32_t>& times, const std::string& what,
+                      Search search = Search::kLinear) {
     Controller keys(nullptr, controller.get_type());
     keys.copy(&controller);
     int differences = 0;
     for (int32_t time : times) {
         const std::vector<float> fast = controller_value(controller, time);
-        const std::vector<float> expected = reference_value(keys, time);
+        const std::vector<float> expected = reference_value(keys, time, search);
         if (bits_of(fast) == bits_of(expected)) continue;
         if (++differences <= 5) ADD_FAILURE() << what << ", tick " << time << ": " << fast[0] << " vs " << expected[0];
     }
@@ -278,6 +290,23 @@ TEST(KeyEvaluation, FollowsEveryChangeOfTheKeys) {
             break;
         }
         ASSERT_EQ(count_differences(controller, random.times(controller), "after " + change), 0);
+    }
+}
+
+// A key moved without sorting again leaves the keys out of order; they then
+// evaluate as a binary search over them finds the segment, as they always
+// have.
+TEST(KeyEvaluation, KeysOutOfOrderFindTheSegmentABinarySearchFinds) {
+    RandomKeys random(31);
+    for (int set = 0; set < 200; ++set) {
+        Controller controller(nullptr, kControllerVector2);
+        random.fill(controller, 3 + random.below(40));
+        for (int moved = 0; moved < 1 + random.below(3); ++moved)
+            controller.get_key(random.below(controller.get_key_count()))->set_time(random.below(40000) - 20000);
+        std::vector<int32_t> times = random.times(controller);
+        ASSERT_EQ(count_differences(controller, times, "set " + std::to_string(set), Search::kBinary), 0);
+        std::sort(times.begin(), times.end());
+        ASSERT_EQ(count_differences(controller, times, "set " + std::to_string(set) + ", ascending", Search::kBinary), 0);
     }
 }
 
