@@ -53,7 +53,7 @@ void Controller::copy(DataObject* other) {
     before_mode_ = from->before_mode_;
     after_mode_ = from->after_mode_;
     for (Key* key : from->keys_) keys_.push_back(static_cast<Key*>(key->duplicate()));
-    keys_handed_out();
+    mark_table_stale();
 }
 
 // ---- Storage ---------------------------------------------------------------
@@ -113,7 +113,7 @@ int Controller::get_key_count() { return static_cast<int>(keys_.size()); }
 
 Key* Controller::get_key(int index) {
     if (index < 0 || index >= get_key_count()) return nullptr;
-    keys_handed_out();
+    mark_table_stale();
     return keys_[size_t(index)];
 }
 
@@ -121,7 +121,7 @@ ValueKey* Controller::stored_value_key(int index) const { return static_cast<Val
 
 ValueKey* Controller::value_key(int index) const {
     if (is_file_controller()) return nullptr;
-    keys_handed_out();
+    mark_table_stale();
     return stored_value_key(index);
 }
 
@@ -140,7 +140,7 @@ void Controller::delete_key(int index) {
 Key* Controller::find_key(int32_t time) {
     for (Key* key : keys_)
         if (key->get_time() == time) {
-            keys_handed_out();
+            mark_table_stale();
             return key;
         }
     return nullptr;
@@ -148,7 +148,7 @@ Key* Controller::find_key(int32_t time) {
 
 Key* Controller::key_in_force(int32_t time) const {
     if (keys_.empty()) return nullptr;
-    keys_handed_out();
+    mark_table_stale();
     const auto after = std::upper_bound(keys_.begin(), keys_.end(), time,
                                         [](int32_t t, const Key* key) { return t < key->get_time(); });
     return after == keys_.begin() ? keys_.front() : *(after - 1);
@@ -169,7 +169,7 @@ Key* Controller::add_key(int32_t time) {
     keys_.push_back(key);
     sort_keys();
     update_tangents();
-    keys_handed_out();
+    mark_table_stale();
     return key;
 }
 
@@ -181,7 +181,7 @@ uint8_t Controller::get_after_mode() { return after_mode_; }
 void Controller::sort_keys() {
     std::stable_sort(keys_.begin(), keys_.end(),
                      [](const Key* a, const Key* b) { return a->get_time() < b->get_time(); });
-    keys_handed_out();
+    mark_table_stale();
 }
 
 int32_t Controller::get_first_time() { return keys_.empty() ? 0 : keys_.front()->get_time(); }
@@ -192,7 +192,7 @@ void Controller::set_type(uint32_t type) {
     if ((type == kControllerFile) != is_file_controller() || channels_of(type) != channels_) clear_keys();
     type_ = type;
     channels_ = channels_of(type);
-    keys_handed_out();
+    mark_table_stale();
 }
 
 int Controller::get_channel_count() { return channels_; }

@@ -98,7 +98,7 @@ public:
 
 private:
     ValueKey* stored_value_key(int index) const;
-    void keys_handed_out() const { table_stale_ = true; }
+    void mark_table_stale() const { table_stale_ = true; }
     void rebuild_table();
     void compute_tangents();
     void clear_keys();
