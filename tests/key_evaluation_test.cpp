@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -100,6 +101,14 @@ std::vector<float> reference_value(Controller& controller, int32_t time, Search 
 
 // ---- Random key sets ------------------------------------------------------------
 
+// A copy of the controller's keys to read: reading the controller's own
+// would hand them out, and so rebuild its table before every evaluation.
+std::unique_ptr<Controller> copy_of(Controller& controller) {
+    auto copy = std::make_unique<Controller>(nullptr, controller.get_type());
+    copy->copy(&controller);
+    return copy;
+}
+
 class RandomKeys {
 public:
     explicit RandomKeys(uint32_t seed) : random_(seed) {}
@@ -137,7 +146,9 @@ public:
 
     // Times on every key and beside it, halfway between keys, before the
     // first and after the last by up to a few key ranges, and the extremes.
-    std::vector<int32_t> times(Controller& controller) {
+    std::vector<int32_t> times(Controller& keys) {
+        const std::unique_ptr<Controller> copy = copy_of(keys);
+        Controller& controller = *copy;
         std::vector<int32_t> times = {INT32_MIN, INT32_MIN + 1, -1, 0, 1, INT32_MAX - 1, INT32_MAX};
         const int n = controller.get_key_count();
         if (n == 0) return times;
@@ -178,16 +189,13 @@ std::vector<float> controller_value(Controller& controller, int32_t time) {
 }
 
 // Checks every time and returns the number of disagreements (each reported).
-// The reference reads a copy of the keys: reading the controller's own would
-// hand its keys out, and so rebuild its table before every evaluation.
 int count_differences(Controller& controller, const std::vector<int32_t>& times, const std::string& what,
                       Search search = Search::kLinear) {
-    Controller keys(nullptr, controller.get_type());
-    keys.copy(&controller);
+    const std::unique_ptr<Controller> keys = copy_of(controller);
     int differences = 0;
     for (int32_t time : times) {
         const std::vector<float> fast = controller_value(controller, time);
-        const std::vector<float> expected = reference_value(keys, time, search);
+        const std::vector<float> expected = reference_value(*keys, time, search);
         if (bits_of(fast) == bits_of(expected)) continue;
         if (++differences <= 5) ADD_FAILURE() << what << ", tick " << time << ": " << fast[0] << " vs " << expected[0];
     }
@@ -240,8 +248,9 @@ TEST(KeyEvaluation, FollowsEveryChangeOfTheKeys) {
         Controller controller(nullptr, kControllerVector3);
         random.fill(controller, 3 + random.below(12));
         const std::vector<int32_t> times = random.times(controller);
-        ASSERT_EQ(count_differences(controller, times, "before the change"), 0);
         const int n = controller.get_key_count();
+        const int32_t some_key_time = copy_of(controller)->get_key(random.below(n))->get_time();
+        ASSERT_EQ(count_differences(controller, times, "before the change"), 0);
         std::string change;
         switch (round % 8) {
         case 0: {
@@ -251,7 +260,7 @@ TEST(KeyEvaluation, FollowsEveryChangeOfTheKeys) {
             break;
         }
         case 1: {
-            auto* key = static_cast<ValueKey*>(controller.find_key(controller.get_key(random.below(n))->get_time()));
+            auto* key = static_cast<ValueKey*>(controller.find_key(some_key_time));
             key->ease_out = random.between(0.0f, 1.0f);
             key->set_flags(random.flags());
             change = "ease and kind through find_key";
