@@ -1,8 +1,12 @@
 // Importing 1024 x 768 images: the importers' whole import (read the file,
-// decode, rescale to 1024 x 1024) beside the decoding library alone
-// (libpng's simplified reader, libjpeg into RGB rows, OpenJPEG's decode into
-// its own planes), so that our overhead reads as a ratio.
-//   build/bench/image_bench
+// decode, rescale to 1024 x 1024) beside our decoding alone, the decoding
+// library alone (libpng's simplified reader, libjpeg into RGB rows,
+// OpenJPEG's decode into its own planes) and the power-of-two rescale alone,
+// so that each part reads as a ratio of the decode. A second rescale changes
+// both dimensions (800 x 600 to 1024 x 512), where every source row is
+// filtered across too. Run pinned and interleaved, e.g.
+//   taskset -c 1 build/bench/image_bench --benchmark_repetitions=5
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <png.h>
@@ -131,14 +135,18 @@ void BM_DecodeJp2(benchmark::State& state) {
     }
 }
 
-void BM_Rescale1024x768To1024x1024(benchmark::State& state) {
-    const auto pixels = photo_like();
-    std::vector<uint8_t> out(size_t(kWidth) * 1024 * 3);
+void rescale(benchmark::State& state, int width, int height, int to_width, int to_height) {
+    std::vector<uint8_t> pixels = photo_like();
+    pixels.resize(size_t(width) * size_t(height) * 3, 128);
+    std::vector<uint8_t> out(size_t(to_width) * size_t(to_height) * 3);
     for (auto _ : state) {
-        resample_image(24, pixels.data(), int(kWidth), int(kHeight), out.data(), int(kWidth), 1024);
+        resample_image(24, pixels.data(), width, height, out.data(), to_width, to_height);
         benchmark::DoNotOptimize(out.data());
     }
 }
+
+void BM_Rescale1024x768To1024x1024(benchmark::State& state) { rescale(state, int(kWidth), int(kHeight), 1024, 1024); }
+void BM_Rescale800x600To1024x512(benchmark::State& state) { rescale(state, 800, 600, 1024, 512); }
 
 // ---- The libraries alone ----------------------------------------------------------
 
@@ -237,9 +245,10 @@ BENCHMARK(BM_LibpngAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rescale1024x768To1024x1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rescale800x600To1024x512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportJp2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeJp2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJpegAlone)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rescale1024x768To1024x1024)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

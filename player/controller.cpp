@@ -53,6 +53,7 @@ void Controller::copy(DataObject* other) {
     before_mode_ = from->before_mode_;
     after_mode_ = from->after_mode_;
     for (Key* key : from->keys_) keys_.push_back(static_cast<Key*>(key->duplicate()));
+    mark_table_stale();
 }
 
 // ---- Storage ---------------------------------------------------------------
@@ -111,11 +112,17 @@ uint32_t Controller::load(ChunkReader* reader) {
 int Controller::get_key_count() { return static_cast<int>(keys_.size()); }
 
 Key* Controller::get_key(int index) {
-    return index >= 0 && index < get_key_count() ? keys_[size_t(index)] : nullptr;
+    if (index < 0 || index >= get_key_count()) return nullptr;
+    mark_table_stale();
+    return keys_[size_t(index)];
 }
 
+ValueKey* Controller::stored_value_key(int index) const { return static_cast<ValueKey*>(keys_[size_t(index)]); }
+
 ValueKey* Controller::value_key(int index) const {
-    return is_file_controller() ? nullptr : static_cast<ValueKey*>(keys_[size_t(index)]);
+    if (is_file_controller()) return nullptr;
+    mark_table_stale();
+    return stored_value_key(index);
 }
 
 FileKey* Controller::file_key(int index) const {
@@ -132,12 +139,16 @@ void Controller::delete_key(int index) {
 
 Key* Controller::find_key(int32_t time) {
     for (Key* key : keys_)
-        if (key->get_time() == time) return key;
+        if (key->get_time() == time) {
+            mark_table_stale();
+            return key;
+        }
     return nullptr;
 }
 
 Key* Controller::key_in_force(int32_t time) const {
     if (keys_.empty()) return nullptr;
+    mark_table_stale();
     const auto after = std::upper_bound(keys_.begin(), keys_.end(), time,
                                         [](int32_t t, const Key* key) { return t < key->get_time(); });
     return after == keys_.begin() ? keys_.front() : *(after - 1);
@@ -158,6 +169,7 @@ Key* Controller::add_key(int32_t time) {
     keys_.push_back(key);
     sort_keys();
     update_tangents();
+    mark_table_stale();
     return key;
 }
 
@@ -169,6 +181,7 @@ uint8_t Controller::get_after_mode() { return after_mode_; }
 void Controller::sort_keys() {
     std::stable_sort(keys_.begin(), keys_.end(),
                      [](const Key* a, const Key* b) { return a->get_time() < b->get_time(); });
+    mark_table_stale();
 }
 
 int32_t Controller::get_first_time() { return keys_.empty() ? 0 : keys_.front()->get_time(); }
@@ -179,6 +192,7 @@ void Controller::set_type(uint32_t type) {
     if ((type == kControllerFile) != is_file_controller() || channels_of(type) != channels_) clear_keys();
     type_ = type;
     channels_ = channels_of(type);
+    mark_table_stale();
 }
 
 int Controller::get_channel_count() { return channels_; }
@@ -186,48 +200,59 @@ int Controller::get_channel_count() { return channels_; }
 // ---- Tangents --------------------------------------------------------------
 
 void Controller::tangent_into_next(int k, int q) {
-    ValueKey* key = value_key(k);
-    const ValueKey* next = value_key(q);
+    ValueKey* key = stored_value_key(k);
+    const ValueKey* next = stored_value_key(q);
     const float factor = (1.0f - key->tension) / 2.0f;
     for (int c = 0; c < channels_; ++c)
         key->out_tangents[c] = factor * (3.0f * (next->values[c] - key->values[c]) - next->in_tangents[c]);
 }
 
 void Controller::tangent_from_previous(int p, int k) {
-    const ValueKey* previous = value_key(p);
-    ValueKey* key = value_key(k);
+    const ValueKey* previous = stored_value_key(p);
+    ValueKey* key = stored_value_key(k);
     const float factor = (1.0f - key->tension) / 2.0f;
     for (int c = 0; c < channels_; ++c)
         key->in_tangents[c] = factor * (3.0f * (key->values[c] - previous->values[c]) - previous->out_tangents[c]);
 }
 
 void Controller::kb_tangents(int p, int k, int q, bool wrap) {
-    const ValueKey* previous = value_key(p);
-    ValueKey* key = value_key(k);
-    const ValueKey* next = value_key(q);
+    const ValueKey* previous = stored_value_key(p);
+    ValueKey* key = stored_value_key(k);
+    const ValueKey* next = stored_value_key(q);
     const int64_t wrap_length = wrap ? int64_t{get_last_time()} - get_first_time() : 0;
     km::kochanek_bartels({previous->get_time(), previous->values}, {key->get_time(), key->values},
                          {next->get_time(), next->values}, wrap_length, key->tension, key->continuity, key->bias,
                          channels_, key->in_tangents, key->out_tangents);
 }
 
+void Controller::update_tangents() {
+    compute_tangents();
+    rebuild_table();
+}
+
+void Controller::rebuild_table() {
+    static const std::vector<Key*> no_value_keys;
+    table_.build(is_file_controller() ? no_value_keys : keys_, channels_);
+    table_stale_ = false;
+}
+
 // The steps read tangents that earlier steps wrote (a linear key's out-tangent
 // reads its smooth neighbour's in-tangent before the last key's is known), so
 // every update starts from zero tangents: the result is then the same after
 // any history of edits as right after loading.
-void Controller::update_tangents() {
+void Controller::compute_tangents() {
     const int n = get_key_count();
     if (n < 2 || is_file_controller()) return;
     for (int k = 0; k < n; ++k) {
-        ValueKey* key = value_key(k);
+        ValueKey* key = stored_value_key(k);
         std::fill(std::begin(key->in_tangents), std::end(key->in_tangents), 0.0f);
         std::fill(std::begin(key->out_tangents), std::end(key->out_tangents), 0.0f);
     }
-    auto smooth = [this](int i) { return is_smooth(value_key(i)); };
+    auto smooth = [this](int i) { return is_smooth(stored_value_key(i)); };
 
     if (n == 2 && smooth(0) && smooth(1)) {
-        ValueKey* a = value_key(0);
-        ValueKey* b = value_key(1);
+        ValueKey* a = stored_value_key(0);
+        ValueKey* b = stored_value_key(1);
         for (int c = 0; c < channels_; ++c) {
             const float delta = b->values[c] - a->values[c];
             a->out_tangents[c] = (1.0f - a->tension) * delta;
@@ -259,62 +284,21 @@ void Controller::update_tangents() {
 
 // ---- Evaluation ------------------------------------------------------------
 
-size_t Controller::segment_end(int64_t t) const {
-    const auto after = std::upper_bound(keys_.begin() + 1, keys_.end(), t,
-                                        [](int64_t time, const Key* key) { return time < key->get_time(); });
-    return size_t(after - keys_.begin());
-}
-
 void Controller::get_value(float* values, int32_t time) {
-    const int n = get_key_count();
-    if (n == 0 || is_file_controller()) {
-        std::fill(values, values + channels_, 0.0f);
-        return;
-    }
-    auto copy_key = [&](int index) {
-        const ValueKey* key = value_key(index);
-        std::copy(key->values, key->values + channels_, values);
-    };
-    if (n == 1) return copy_key(0);
-
-    const int64_t first = keys_.front()->get_time();
-    const int64_t last = keys_.back()->get_time();
-    int64_t t = time;
-    if (t < first) {
-        if (!km::wraps(before_mode_) || last == first) return copy_key(0);
-        t = km::wrap_before(t, first, last);
-    }
-    if (t >= last) {
-        if (!km::wraps(after_mode_) || last == first) return copy_key(n - 1);
-        t = km::wrap_after(t, first, last);
-    }
-    if (t <= first) return copy_key(0);
-    if (t >= last) return copy_key(n - 1);
-
-    const size_t end = segment_end(t);
-    const ValueKey* a = value_key(int(end) - 1);
-    const ValueKey* b = value_key(int(end));
-    if (a->get_flags() & key_flags::kHold) {
-        std::copy(a->values, a->values + channels_, values);
-        return;
-    }
-    const float u = float(t - a->get_time()) / float(int64_t{b->get_time()} - a->get_time());
-    const float s = km::ease(u, a->ease_out, b->ease_in);
-    const bool linear =
-        (a->get_flags() & key_flags::kLinear) && (b->get_flags() & (key_flags::kLinear | key_flags::kHold));
-    for (int c = 0; c < channels_; ++c)
-        values[c] = linear ? km::lerp(s, a->values[c], b->values[c])
-                           : km::hermite(s, a->values[c], b->values[c], a->out_tangents[c], b->in_tangents[c]);
+    if (is_file_controller()) return std::fill(values, values + channels_, 0.0f);
+    if (table_stale_) rebuild_table();
+    table_.value_at(values, time, before_mode_, after_mode_);
 }
 
-void Controller::get_color(float* rgba, int32_t time) { get_value(rgba, time); }
-void Controller::get_vector3(float* xyz, int32_t time) { get_value(xyz, time); }
-void Controller::get_vector2(float* xy, int32_t time) { get_value(xy, time); }
-void Controller::get_float(float* value, int32_t time) { get_value(value, time); }
+// The typed getters evaluate in place rather than through the slot.
+void Controller::get_color(float* rgba, int32_t time) { Controller::get_value(rgba, time); }
+void Controller::get_vector3(float* xyz, int32_t time) { Controller::get_value(xyz, time); }
+void Controller::get_vector2(float* xy, int32_t time) { Controller::get_value(xy, time); }
+void Controller::get_float(float* value, int32_t time) { Controller::get_value(value, time); }
 
 void Controller::get_int(int32_t* value, int32_t time) {
     float result[ValueKey::kMaxChannels] = {};
-    get_value(result, time);
+    Controller::get_value(result, time);
     *value = km::truncate_to_int(result[0]);
 }
 
@@ -332,7 +316,7 @@ void Controller::get_file(FileHandle** file, int32_t* local_time, int32_t time) 
     // The key in force: the last key at or before t, the first before it.
     const auto after = std::upper_bound(keys_.begin(), keys_.end(), t,
                                         [](int64_t time_, const Key* k) { return time_ < k->get_time(); });
-    const FileKey* key = file_key(after == keys_.begin() ? 0 : int(after - keys_.begin()) - 1);
+    const auto* key = static_cast<const FileKey*>(after == keys_.begin() ? keys_.front() : *(after - 1));
     *file = key->file;
     *local_time = km::truncate_to_int(double(key->time_scale * float(t + key->time_offset - key->get_time())));
 }

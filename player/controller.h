@@ -5,12 +5,19 @@
 // Hermite splines with ease. File controllers hold file keys and pick the
 // key in force. Before the first and after the last key the loop modes hold
 // the end value or repeat the key range.
+//
+// Numeric values are read from a segment table built from the keys. Every
+// operation that changes the keys or hands one out (so that its caller may
+// change it) has the table rebuilt before the next evaluation; a key pointer
+// kept across an evaluation and changed afterwards needs `update_tangents`,
+// as its neighbours' tangents do anyway.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "player/key.h"
+#include "player/segment_table.h"
 
 namespace vistrada {
 
@@ -70,7 +77,8 @@ public:
     virtual void get_vector2(float* xy, int32_t time);
     virtual void get_float(float* value, int32_t time);
     virtual void get_int(int32_t* value, int32_t time);
-    // Values of every channel at a tick; allocates nothing.
+    // Values of every channel at a tick; allocates nothing once the table is
+    // up to date.
     virtual void get_value(float* values, int32_t time);
     virtual int32_t get_first_time();
     virtual int32_t get_last_time();
@@ -89,11 +97,12 @@ public:
     Key* key_in_force(int32_t time) const;
 
 private:
+    ValueKey* stored_value_key(int index) const;
+    void mark_table_stale() const { table_stale_ = true; }
+    void rebuild_table();
+    void compute_tangents();
     void clear_keys();
     uint32_t load_header(ChunkReader* reader);
-    // The index of the segment's second key: the first key after t, found by
-    // binary search (t lies strictly between the first and last key times).
-    size_t segment_end(int64_t t) const;
     void tangent_into_next(int k, int q);     // k not smooth, q smooth: k's out-tangent
     void tangent_from_previous(int p, int k);  // p smooth, k not smooth: k's in-tangent
     void kb_tangents(int p, int k, int q, bool wrap);
@@ -103,6 +112,8 @@ private:
     uint8_t after_mode_ = 1;
     int channels_;
     uint32_t type_;
+    SegmentTable table_;
+    mutable bool table_stale_ = true;
 };
 
 }  // namespace vistrada

@@ -5,35 +5,26 @@
 
 namespace vistrada::key_math {
 
-float ease(float u, float ease_out, float ease_in) {
-    if (u == 0.0f || u == 1.0f) return u;
-    float sum = ease_out + ease_in;
-    if (sum == 0.0f) return u;
+// Each factor is rounded to single precision exactly where the curve's
+// formulas round it: g / ease_out * u * u is (g / ease_out) * u * u.
+EaseCurve::EaseCurve(float ease_out, float ease_in) {
+    const float sum = ease_out + ease_in;
+    linear_ = sum == 0.0f;
     if (sum > 1.0f) {
         ease_out = ease_out / sum;
         ease_in = ease_in / sum;
     }
-    const float g = 1.0f / (2.0f - ease_out - ease_in);
-    if (u < ease_out) return g / ease_out * u * u;
-    if (u < 1.0f - ease_in) return g * (2.0f * u - ease_out);
-    const float v = 1.0f - u;
-    return 1.0f - g / ease_in * v * v;
+    ease_out_ = ease_out;
+    in_start_ = 1.0f - ease_in;
+    g_ = 1.0f / (2.0f - ease_out - ease_in);
+    out_factor_ = g_ / ease_out;
+    in_factor_ = g_ / ease_in;
 }
+
+float ease(float u, float ease_out, float ease_in) { return EaseCurve(ease_out, ease_in).at(u); }
 
 int64_t wrap_before(int64_t t, int64_t first, int64_t last) { return last + (t - first) % (last - first); }
 int64_t wrap_after(int64_t t, int64_t first, int64_t last) { return first + (t - first) % (last - first); }
-
-float hermite(float s, float p0, float p1, float out_tangent, float in_tangent) {
-    const float s2 = s * s;
-    const float s3 = s2 * s;
-    const float h1 = 2.0f * s3 - 3.0f * s2 + 1.0f;
-    const float h2 = -2.0f * s3 + 3.0f * s2;
-    const float h3 = s3 - 2.0f * s2 + s;
-    const float h4 = s3 - s2;
-    return h1 * p0 + h2 * p1 + h3 * out_tangent + h4 * in_tangent;
-}
-
-float lerp(float s, float a, float b) { return a + s * (b - a); }
 
 int32_t truncate_to_int(double value) {
     if (std::isnan(value)) return 0;

@@ -12,6 +12,30 @@ namespace vistrada::key_math {
 // segment's first key and ease-in of its second, linear in between.
 float ease(float u, float ease_out, float ease_in);
 
+// The ease curve of one segment with its factors worked out once, for
+// evaluating it at many u; `at` gives exactly what `ease` gives.
+class EaseCurve {
+public:
+    EaseCurve() = default;
+    EaseCurve(float ease_out, float ease_in);
+
+    float at(float u) const {
+        if (linear_ || u == 0.0f || u == 1.0f) return u;  // most keys have no ease: test that first
+        if (u < ease_out_) return out_factor_ * u * u;
+        if (u < in_start_) return g_ * (2.0f * u - ease_out_);
+        const float v = 1.0f - u;
+        return 1.0f - in_factor_ * v * v;
+    }
+
+private:
+    bool linear_ = true;     // no ease at either end
+    float ease_out_ = 0.0f;  // normalised so that the eases sum to at most 1
+    float in_start_ = 1.0f;  // 1 - the normalised ease in
+    float g_ = 1.0f;         // slope of the linear middle part
+    float out_factor_ = 0.0f;  // g / ease out
+    float in_factor_ = 0.0f;   // g / ease in
+};
+
 // Loop modes of a controller before its first and after its last key.
 enum LoopMode : uint8_t {
     kHoldEnds = 1,   // keep the first (last) key's value
@@ -26,8 +50,17 @@ int64_t wrap_before(int64_t t, int64_t first, int64_t last);
 int64_t wrap_after(int64_t t, int64_t first, int64_t last);
 
 // Hermite interpolation with the basis h1..h4.
-float hermite(float s, float p0, float p1, float out_tangent, float in_tangent);
-float lerp(float s, float a, float b);
+inline float hermite(float s, float p0, float p1, float out_tangent, float in_tangent) {
+    const float s2 = s * s;
+    const float s3 = s2 * s;
+    const float h1 = 2.0f * s3 - 3.0f * s2 + 1.0f;
+    const float h2 = -2.0f * s3 + 3.0f * s2;
+    const float h3 = s3 - 2.0f * s2 + s;
+    const float h4 = s3 - s2;
+    return h1 * p0 + h2 * p1 + h3 * out_tangent + h4 * in_tangent;
+}
+
+inline float lerp(float s, float a, float b) { return a + s * (b - a); }
 
 // Converts to an integer by truncating towards zero, saturating at the
 // 32-bit range; NaN becomes 0.
