@@ -10,7 +10,7 @@
 #include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
 #include "player/device_context.h"
-#include "player/string_format.h"
+#include "base/string_format.h"
 
 namespace vistrada {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "player/string_format.h"
+#include "base/string_format.h"
 
 namespace vistrada {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "launcher/sound_library.h"
+#include "player/sound_library.h"
 #include "platform/debug_output.h"
 #include "platform/message_box.h"
 #include "player/time_context.h"

@@ -1,6 +1,6 @@
 #include "player/player.h"
 
-#include "launcher/sound_library.h"
+#include "player/sound_library.h"
 #include "platform/gl_window.h"
 #include "player/chunk_status.h"
 #include "player/composition.h"

@@ -1,7 +1,7 @@
 #include "scene/animation/kyr_controller.h"
 
-#include "scene/kyr_stream.h"
-#include "scene/kyr_string_tree.h"
+#include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_string_tree.h"
 
 namespace vistrada {
 

@@ -6,7 +6,7 @@
 // mode picks the update pass it runs in. Concrete controllers supply Update.
 #pragma once
 
-#include "scene/kyr_object.h"
+#include "scene/core/kyr_object.h"
 
 namespace vistrada {
 

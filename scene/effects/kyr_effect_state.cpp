@@ -1,8 +1,8 @@
 #include "scene/effects/kyr_effect_state.h"
 
-#include "scene/kyr_spatial.h"
-#include "scene/kyr_stream.h"
-#include "scene/kyr_string_tree.h"
+#include "scene/core/kyr_spatial.h"
+#include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_string_tree.h"
 
 namespace vistrada {
 

@@ -5,7 +5,7 @@
 // pointer. Concrete effects supply their effect type and drawing.
 #pragma once
 
-#include "scene/kyr_object.h"
+#include "scene/core/kyr_object.h"
 
 namespace vistrada {
 

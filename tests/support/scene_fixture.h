@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "player/image_importable.h"
-#include "scene/host_context.h"
+#include "scene/core/host_context.h"
 
 #include "scene/animation/kyr_controller.h"
 #include "scene/animation/kyr_rada_controller.h"
 #include "scene/effects/kyr_effect_state.h"
-#include "scene/kyr_light.h"
-#include "scene/kyr_node.h"
-#include "scene/kyr_render_state.h"
-#include "scene/kyr_renderer.h"
-#include "scene/kyr_stream.h"
-#include "scene/kyr_tri_mesh.h"
+#include "scene/lights/kyr_light.h"
+#include "scene/nodes/kyr_node.h"
+#include "scene/states/kyr_render_state.h"
+#include "scene/core/kyr_renderer.h"
+#include "scene/core/kyr_stream.h"
+#include "scene/geometry/kyr_tri_mesh.h"
 
 namespace vistrada::testing {
 
