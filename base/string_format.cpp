@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "player/class_id.h"
+#include "base/class_id.h"
 
 namespace vistrada {
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "launcher/memory_module.h"
 #include "platform/debug_output.h"
 #include "platform/dynamic_library.h"
 #include "platform/memory_library.h"
@@ -79,10 +78,6 @@ bool SoundLibrary::bind_from_module(const DynamicLibrary& module) {
 
 bool SoundLibrary::bind_from_memory_module(const MemoryLibrary& module) {
     return bind([&module](const char* name) { return module.symbol(name); });
-}
-
-bool SoundLibrary::bind_from_memory_module(void* pe_module_base) {
-    return bind([pe_module_base](const char* name) { return get_memory_module_proc(pe_module_base, name); });
 }
 
 // ============================================================================

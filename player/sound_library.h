@@ -50,7 +50,8 @@ public:
     bool bind_from_module(const DynamicLibrary& module);
     bool bind_from_memory_module(const MemoryLibrary& module);
     // A PE32 image mapped by load_memory_module. Its functions are 32-bit
-    // x86 code: callable only in a 32-bit x86 build.
+    // x86 code: callable only in a 32-bit x86 build. Defined by the launcher
+    // (launcher/sound_binding.cpp), which maps such images.
     bool bind_from_memory_module(void* pe_module_base);
 
     const Table& table() const { return table_; }

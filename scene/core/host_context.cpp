@@ -4,9 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/debug_output.h"
 #include "base/string_format.h"
-#include "player/time_context.h"
 
 namespace vistrada {
 
@@ -18,7 +16,13 @@ std::deque<HostContext>& Stack() {
     return stack;
 }
 
+HostServices* installed_services = nullptr;
+
 }  // namespace
+
+void InstallHostServices(HostServices* services) { installed_services = services; }
+
+HostServices* InstalledHostServices() { return installed_services; }
 
 HostContext* PushHostContext(const HostContext& context) {
     Stack().push_back(context);
@@ -42,7 +46,8 @@ FileHandle* LookUpFrameworkFile(HostContext* context, const char* name, SuperCla
     }
     FileHandle* file = context->import->find_file(cut.c_str(), super_class, class_id);
     if (!file) {
-        debug_output(string_printf("No file handle for '%s'!\n", cut.c_str()));
+        if (HostServices* services = InstalledHostServices())
+            services->report(string_printf("No file handle for '%s'!\n", cut.c_str()).c_str());
         return nullptr;
     }
     if (context->import->needs_initialize(file))
@@ -52,8 +57,9 @@ FileHandle* LookUpFrameworkFile(HostContext* context, const char* name, SuperCla
 
 int32_t HostFrameOf(float seconds) {
     const HostContext* context = CurrentHostContext();
-    if (!context || !context->time_context) return 0;
-    const double ticks = std::trunc(context->time_context->convert_frames_to_ticks(double(seconds) * 1024.0, 1024.0));
+    HostServices* services = InstalledHostServices();
+    if (!context || !context->time_context || !services) return 0;
+    const double ticks = std::trunc(services->ticks_of(context->time_context, double(seconds) * 1024.0, 1024.0));
     // Times from streams and tracks may be anything: keep the conversion defined.
     if (!(ticks > double(INT32_MIN))) return ticks < 0 ? INT32_MIN : 0;
     return ticks < double(INT32_MAX) ? static_cast<int32_t>(ticks) : INT32_MAX;

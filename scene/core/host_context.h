@@ -1,25 +1,29 @@
 // The host context: the record through which scene objects reach the
 // framework that runs the scene player (resource lookup, parameter
-// publication, the current time), and the process-wide stack of them.
+// publication, the current time), the process-wide stack of them, and the
+// framework services the scene reaches without a context.
 //
 // The scene player and the scene importer push a context around each scene
 // operation; the current context is the last one pushed. Two framework
 // services are seen through small interfaces, so that the scene graph needs
 // nothing of the player's classes: the import interface (the document's files
 // by name) and the scene parameter gizmo container (where objects publish
-// framework parameters and find them again).
+// framework parameters and find them again). The framework's classes named
+// here stay opaque: the scene core only passes them back to these interfaces,
+// which the scene player (scene_player/) implements over the framework.
 //
-// Sections: the framework's services | the record and its stack | the
-// framework file lookup
+// Sections: the framework's services | the services without a context | the
+// record and its stack | the framework file lookup
 #pragma once
 
 #include <cstdint>
 
-#include "player/class_id.h"
+#include "base/class_id.h"
 
 namespace vistrada {
 
 class DeviceContext;
+class DeviceDriver;
 class FileHandle;
 class OpenGLDeviceC;
 class Parameter;
@@ -53,6 +57,40 @@ public:
                               bool exposed) = 0;
     virtual Parameter* find_entry(uint32_t owner_id, int32_t param_id) = 0;
 };
+
+// ---- The services without a context ---------------------------------------
+
+// What the scene reaches of the framework outside any context: its debug
+// channel, its time base and the images of its files. The scene player
+// installs one at start-up; without one nothing is reported, times map to 0
+// and no framework image is found.
+class HostServices {
+public:
+    virtual ~HostServices() = default;
+    // Writes the text to the framework's debug channel.
+    virtual void report(const char* text) = 0;
+    // The framework time in ticks of `frames` frames at `frames_per_second`
+    // under the time base.
+    virtual double ticks_of(TimeContext* time, double frames, double frames_per_second) = 0;
+    // A new file parameter labelled "Image" for image importers' files,
+    // holding `file` (none: empty) from time 0.
+    virtual Parameter* make_image_parameter(FileHandle* file) = 0;
+    // Gives up the caller's reference to a parameter no gizmo took.
+    virtual void release_parameter(Parameter* parameter) = 0;
+    // The file a file parameter holds at `ticks` (maybe none); false for
+    // other parameters.
+    virtual bool file_at(Parameter* parameter, int32_t ticks, FileHandle*& file) = 0;
+    // The size of the picture of an image importer's file; false for any
+    // other file.
+    virtual bool image_size(FileHandle* file, int32_t& width, int32_t& height) = 0;
+    // Binds the picture of an image importer's file on the device; false for
+    // any other file.
+    virtual bool bind_image(FileHandle* file, DeviceDriver* device, uint32_t flags) = 0;
+};
+
+// The installed services (the caller keeps them alive), or none.
+void InstallHostServices(HostServices* services);
+HostServices* InstalledHostServices();
 
 // ---- The record and its stack ----------------------------------------------
 

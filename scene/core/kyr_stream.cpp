@@ -7,8 +7,6 @@
 #include <iterator>
 #include <unordered_set>
 
-#include "player/chunk_reader.h"
-#include "player/chunk_writer.h"
 #include "base/string_format.h"
 #include "scene/animation/kyr_controller.h"
 #include "scene/effects/kyr_effect_state.h"
@@ -19,21 +17,20 @@
 #include "scene/core/kyr_string_tree.h"
 
 // Sections: top-level list | loading | graph checks | saving | text form |
-// loading services | registration | sizes and passes | host data | values
+// loading services | registration | sizes and passes | values
 
 namespace vistrada {
 
-namespace {
-
-constexpr char kHeader[] = "Lumen3D Version 1.06";
-
-// Legacy class keys: the old library prefix, and two container names.
 std::string RewriteClassKey(std::string key) {
     if (key.size() >= 3 && key.compare(0, 3, "Lmn") == 0) key.replace(0, 3, "Kyr");
     if (key == "KyrSmartVector3DataContainer") return "KyrSmartVector3fDataContainer";
     if (key == "KyrSmartVector2DataContainer") return "KyrSmartVector2fDataContainer";
     return key;
 }
+
+namespace {
+
+constexpr char kHeader[] = "Lumen3D Version 1.06";
 
 // A class key as people read it: printable, and not too long.
 std::string Printable(const std::string& text) {
@@ -454,40 +451,6 @@ void KyrStream::ChooseBufferKindsPass() {
 void KyrStream::FinishPass() {
     ChooseBufferKindsPass();
     for (KyrObject* object : registered_) object->FinishLoad();
-}
-
-// ---- Host data -------------------------------------------------------------
-
-uint32_t KyrStream::SaveHostChunks(ChunkWriter& file) {
-    RegisterAll();
-    uint32_t status = 0;
-    for (size_t i = 0; i < registered_.size(); ++i) {
-        file.begin_chunk(static_cast<uint32_t>(i), 100);
-        status |= file.write_string(registered_[i]->GetType().GetName());
-        status |= static_cast<uint32_t>(registered_[i]->SaveHostData(file));
-        file.end_chunk();
-    }
-    ClearRegistration();
-    return status;
-}
-
-uint32_t KyrStream::LoadHostChunks(ChunkReader& file) {
-    RegisterAll();
-    uint32_t open_status;
-    while ((open_status = file.open_chunk()) == 0) {
-        const uint32_t id = file.get_chunk_id();
-        char key[1024];
-        uint32_t status = file.read_string(key, sizeof key);
-        if (status == 0 && id < registered_.size() && RewriteClassKey(key) == registered_[id]->GetType().GetName())
-            status |= static_cast<uint32_t>(registered_[id]->LoadHostData(file));
-        file.close_chunk();
-        if (status != 0 && status != 1) {
-            ClearRegistration();
-            return status;
-        }
-    }
-    ClearRegistration();
-    return open_status;
 }
 
 // ---- Values ----------------------------------------------------------------

@@ -48,6 +48,10 @@ class ChunkWriter;
 class FileHandle;
 struct HostContext;
 
+// The current class key of a stored one: legacy keys carry the old library
+// prefix "Lmn", and two container classes had other names.
+std::string RewriteClassKey(std::string key);
+
 // What one object's Load queued for its Link: the link ids of its references,
 // in reading order, taken back in the same order.
 class KyrStreamLink {
@@ -157,6 +161,8 @@ public:
     void FinishPass();
 
     // ---- Host data (framework chunks) ----
+    // Defined by the scene player (scene_player/scene_host_chunks.cpp), which
+    // owns the framework's chunk files; the core only passes them through.
     uint32_t SaveHostChunks(ChunkWriter& file);
     uint32_t LoadHostChunks(ChunkReader& file);
 

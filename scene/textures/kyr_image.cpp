@@ -3,9 +3,6 @@
 #include <map>
 #include <string>
 
-#include "player/file_list.h"
-#include "player/file_parameter.h"
-#include "player/image_importable.h"
 #include "scene/core/host_context.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
@@ -22,10 +19,13 @@ std::map<std::string, KyrImage*, std::less<>>& Catalogue() {
 
 const char* const kFormatNames[] = {"RGBA4444", "RGB888", "RGBA5551", "RGBA8888"};
 
-ImageImportable* ImageOf(FileHandle* file) {
-    Importable* importable = file ? file->get_importable() : nullptr;
-    if (!importable || importable->get_super_class_id() != super_class::kImageImporter) return nullptr;
-    return static_cast<ImageImportable*>(importable);
+// The size of the framework image, (0, 0) when the file has none.
+std::pair<int32_t, int32_t> SizeOf(FileHandle* file) {
+    HostServices* services = InstalledHostServices();
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!file || !services || !services->image_size(file, width, height)) return {0, 0};
+    return {width, height};
 }
 
 }  // namespace
@@ -95,10 +95,11 @@ int32_t KyrImage::BindHost(HostContext* context) {
 // ---- Host ----
 
 int32_t KyrImage::Publish(HostContext* context, int32_t gizmo_key) {
-    if (!context || !context->gizmos) return 0;
-    auto* parameter = new FileParameter(nullptr, 0, "Image", 8, super_class::kImageImporter);
-    if (file_) parameter->set_file(0, file_);
-    if (context->gizmos->add_entry(GetID(), kParamID, gizmo_key, parameter, true) < 0) release_object(parameter);
+    HostServices* services = InstalledHostServices();
+    if (!context || !context->gizmos || !services) return 0;
+    Parameter* parameter = services->make_image_parameter(file_);
+    if (context->gizmos->add_entry(GetID(), kParamID, gizmo_key, parameter, true) < 0)
+        services->release_parameter(parameter);
     return 0;
 }
 
@@ -107,37 +108,31 @@ void KyrImage::UpdateTime(float time) {
     current_frame_ = HostFrameOf(time);
 }
 
-FileParameter* KyrImage::FindParameter() const {
+Parameter* KyrImage::FindParameter() const {
     const HostContext* context = CurrentHostContext();
-    Parameter* parameter = context && context->gizmos ? context->gizmos->find_entry(GetID(), kParamID) : nullptr;
-    if (!parameter || parameter->get_type() != kParameterFile) return nullptr;
-    return static_cast<FileParameter*>(parameter);
+    return context && context->gizmos ? context->gizmos->find_entry(GetID(), kParamID) : nullptr;
 }
 
 int32_t KyrImage::BindForDrawing(DeviceDriver* device, uint32_t flags) {
     if (!IsHostLinked()) return kNotHostLinked;
-    FileParameter* parameter = FindParameter();
-    ImageImportable* image = parameter ? ImageOf(parameter->get_file_handle(current_frame_)) : nullptr;
-    if (!image) return kNoFile;
-    image->bind_texture(device, flags);
-    return 0;
+    HostServices* services = InstalledHostServices();
+    Parameter* parameter = FindParameter();
+    FileHandle* file = nullptr;
+    if (!parameter || !services || !services->file_at(parameter, current_frame_, file)) return kNoFile;
+    return file && services->bind_image(file, device, flags) ? 0 : kNoFile;
 }
 
-ImageImportable* KyrImage::GetFrameworkImage() const {
-    if (FileParameter* parameter = FindParameter()) return ImageOf(parameter->get_file_handle(current_frame_));
-    return ImageOf(file_);
+FileHandle* KyrImage::GetFrameworkFile() const {
+    HostServices* services = InstalledHostServices();
+    FileHandle* file = nullptr;
+    Parameter* parameter = FindParameter();
+    return parameter && services && services->file_at(parameter, current_frame_, file) ? file : file_;
 }
 
 int32_t KyrImage::GetFormat() const { return RGB888; }
 
-int32_t KyrImage::GetWidth() const {
-    ImageImportable* image = GetFrameworkImage();
-    return image ? image->get_width() : 0;
-}
+int32_t KyrImage::GetWidth() const { return SizeOf(GetFrameworkFile()).first; }
 
-int32_t KyrImage::GetHeight() const {
-    ImageImportable* image = GetFrameworkImage();
-    return image ? image->get_height() : 0;
-}
+int32_t KyrImage::GetHeight() const { return SizeOf(GetFrameworkFile()).second; }
 
 }  // namespace vistrada

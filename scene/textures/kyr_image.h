@@ -17,8 +17,7 @@
 namespace vistrada {
 
 class DeviceDriver;
-class FileParameter;
-class ImageImportable;
+class Parameter;
 
 class KyrImage : public KyrObject {
 public:
@@ -67,10 +66,10 @@ public:
     FileHandle* GetFile() const { return file_; }
     void SetFile(FileHandle* file) { file_ = file; }
     // The published parameter in the current host context, or none.
-    FileParameter* FindParameter() const;
-    // The framework image of the current frame: through the published
-    // parameter, else the bound file; none when neither gives an image.
-    ImageImportable* GetFrameworkImage() const;
+    Parameter* FindParameter() const;
+    // The file of the framework image of the current frame: the published
+    // parameter's, else the bound file.
+    FileHandle* GetFrameworkFile() const;
     int32_t GetFormat() const;
     int32_t GetWidth() const;
     int32_t GetHeight() const;

@@ -17,6 +17,7 @@
 #include "scene/core/kyr_spatial.h"
 #include "scene/core/kyr_stream.h"
 #include "tests/support/scene_fixture.h"
+#include "tests/support/scene_host_fixture.h"
 
 namespace {
 

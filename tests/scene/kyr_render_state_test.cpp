@@ -31,6 +31,7 @@
 #include "tests/scene/scene_bytes.h"
 #include "tests/support/capture.h"
 #include "tests/support/scene_fixture.h"
+#include "tests/support/scene_host_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace vistrada {

@@ -15,6 +15,7 @@
 #include "scene/geometry/kyr_tri_mesh.h"
 #include "tests/scene/scene_bytes.h"
 #include "tests/support/scene_fixture.h"
+#include "tests/support/scene_host_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace vistrada {

@@ -4,7 +4,6 @@
 
 #include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
-#include "player/parameter.h"
 #include "scene/states/kyr_alpha_state.h"
 #include "scene/states/kyr_blending_state.h"
 #include "scene/nodes/kyr_camera_target_node.h"
@@ -75,9 +74,14 @@ void TestState::UpdateTime(float time) {
     KyrRenderState::UpdateTime(time);
 }
 
-int32_t TestState::SaveHostData(ChunkWriter& file) { return static_cast<int32_t>(file.write_u32(host_value)); }
+// Only the chunk files' own operations: the scene tests link no player code.
+int32_t TestState::SaveHostData(ChunkWriter& file) {
+    return static_cast<int32_t>(file.write(&host_value, sizeof host_value));
+}
 
-int32_t TestState::LoadHostData(ChunkReader& file) { return static_cast<int32_t>(file.read_u32(host_value)); }
+int32_t TestState::LoadHostData(ChunkReader& file) {
+    return static_cast<int32_t>(file.read(&host_value, sizeof host_value));
+}
 
 int32_t TestState::BindHost(HostContext* context) {
     bound_with = context;
@@ -97,32 +101,6 @@ bool TestEffect::DrawEffect() {
 void TestLight::UpdateTime(float time) {
     last_time = time;
     KyrLight::UpdateTime(time);
-}
-
-TestParameterContainer::~TestParameterContainer() {
-    for (auto& [key, entry] : entries) release_object(entry.parameter);
-}
-
-int32_t TestParameterContainer::lookup_gizmo(const char* name) {
-    for (size_t i = 0; i < gizmos.size(); ++i)
-        if (gizmos[i] == name) return 1000 + int32_t(i);
-    gizmos.emplace_back(name);
-    return 1000 + int32_t(gizmos.size()) - 1;
-}
-
-int32_t TestParameterContainer::add_entry(uint32_t owner_id, int32_t param_id, int32_t gizmo_key,
-                                          Parameter* parameter, bool exposed) {
-    if (gizmo_key < 1000 || gizmo_key - 1000 >= int32_t(gizmos.size())) return -1;
-    if (!entries.emplace(std::make_pair(owner_id, param_id), Entry{gizmo_key, parameter, exposed}).second) {
-        release_object(parameter);  // an existing pair keeps its parameter
-        return -1;
-    }
-    return 0;
-}
-
-Parameter* TestParameterContainer::find_entry(uint32_t owner_id, int32_t param_id) {
-    const auto it = entries.find({owner_id, param_id});
-    return it == entries.end() ? nullptr : it->second.parameter;
 }
 
 namespace {
