@@ -2,8 +2,14 @@
 
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrController, KyrObject);
+KYR_ABSTRACT_CLASS(KyrController);
 
 void KyrController::Load(KyrStream& stream, KyrStreamLink& link) {
     KyrObject::Load(stream, link);

@@ -10,6 +10,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrController);
+
 class KyrController : public KyrObject {
 public:
     enum Repeat : int32_t { CLAMP = 0, WRAP = 1, CYCLE = 2 };

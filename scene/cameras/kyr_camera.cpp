@@ -5,8 +5,17 @@
 #include "base/string_format.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_field.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrCamera, KyrObject);
+KYR_STREAMED_CLASS(KyrCamera);
+KYR_FIELD_TABLE(KyrCamera);
+KYR_DEFINE_TYPE(KyrOpenGLCamera, KyrCamera);
 
 namespace {
 

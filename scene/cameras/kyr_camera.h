@@ -23,6 +23,9 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrCamera);
+KYR_DECLARE_TYPE(KyrOpenGLCamera);  // no behaviour of its own yet
+
 class KyrCamera : public KyrObject {
 public:
     enum Type : int32_t { FREE = 0, TARGET = 1 };

@@ -3,8 +3,10 @@
 //
 // A creation function makes the object with its default construction, makes
 // its KyrStreamLink, calls its Load and returns it. Abstract classes register
-// a function that creates nothing. The registry is filled with every class
-// the library can load the first time it is used.
+// a function that creates nothing. Each class registers itself next to its
+// code, at start-up:
+//   KYR_STREAMED_CLASS(KyrFogState);     a class streams create
+//   KYR_ABSTRACT_CLASS(KyrRenderState);  a key streams know, creating nothing
 #pragma once
 
 #include <map>
@@ -28,7 +30,7 @@ public:
     CreateFunction Find(std::string_view name) const;
 
 private:
-    KyrFactoryRegistry();
+    KyrFactoryRegistry() = default;
 
     std::map<std::string, CreateFunction, std::less<>> functions_;
 };
@@ -45,4 +47,17 @@ KyrObject* KyrCreateFromStream(KyrStream& stream) {
 // The creation function of an abstract class.
 inline KyrObject* KyrCreateNothing(KyrStream&) { return nullptr; }
 
+// Registers a creation function at start-up.
+class KyrFactoryEntry {
+public:
+    KyrFactoryEntry(const KyrTypeRecord& type, KyrFactoryRegistry::CreateFunction create) {
+        KyrFactoryRegistry::Instance().Register(type.GetName(), create);
+    }
+};
+
 }  // namespace vistrada
+
+#define KYR_STREAMED_CLASS(Class) \
+    static const KyrFactoryEntry kyr_factory_entry_##Class{k##Class##Type, &KyrCreateFromStream<Class>}
+#define KYR_ABSTRACT_CLASS(Class) \
+    static const KyrFactoryEntry kyr_factory_entry_##Class{k##Class##Type, &KyrCreateNothing}

@@ -89,4 +89,14 @@ std::string FormatField(const KyrField& field, const KyrObject& object);
 // The table of a class level (empty for a level without one), for tools.
 KyrFieldTable FieldsOf(const KyrTypeRecord& level);
 
+// Registers a level's table at start-up, next to the class's code:
+// `KYR_FIELD_TABLE(KyrFogState);` for the table KyrFogState::Fields().
+class KyrFieldTableEntry {
+public:
+    KyrFieldTableEntry(const KyrTypeRecord& level, KyrFieldTable (*fields)());
+};
+
+#define KYR_FIELD_TABLE(Class) \
+    static const KyrFieldTableEntry kyr_field_table_##Class{k##Class##Type, &Class::Fields}
+
 }  // namespace vistrada

@@ -7,8 +7,13 @@
 #include "scene/animation/kyr_rada_controller.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_ABSTRACT_CLASS(KyrObject);
 
 namespace {
 

@@ -5,8 +5,16 @@
 #include "scene/shaders/kyr_pixel_shader.h"
 #include "scene/core/kyr_spatial.h"
 #include "scene/shaders/kyr_vertex_shader.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrRenderer, KyrObject);
+KYR_ABSTRACT_CLASS(KyrRenderer);
+KYR_DEFINE_TYPE(KyrOpenGLRenderer, KyrRenderer);
+KYR_DEFINE_TYPE(KyrRadaOGLRenderer, KyrOpenGLRenderer);
 
 KyrRenderer::KyrRenderer(int32_t width, int32_t height) : width_(width), height_(height) {}
 

@@ -22,6 +22,10 @@ class KyrSpatial;
 class KyrTriMesh;
 class KyrVertexShader;
 
+KYR_DECLARE_TYPE(KyrRenderer);
+KYR_DECLARE_TYPE(KyrOpenGLRenderer);  // no behaviour of its own yet
+KYR_DECLARE_TYPE(KyrRadaOGLRenderer);  // no behaviour of its own yet
+
 class KyrRenderer : public KyrObject {
 public:
     KyrRenderer(int32_t width, int32_t height);

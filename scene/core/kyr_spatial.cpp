@@ -8,8 +8,14 @@
 #include "scene/core/kyr_renderer.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrSpatial, KyrObject);
+KYR_ABSTRACT_CLASS(KyrSpatial);
 
 // ---- Construction ----------------------------------------------------------
 

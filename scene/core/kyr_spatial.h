@@ -25,6 +25,8 @@ namespace vistrada {
 class KyrEffectState;
 class KyrRenderer;
 
+KYR_DECLARE_TYPE(KyrSpatial);
+
 class KyrSpatial : public KyrObject {
 public:
     // Property ids of the animatable fields.

@@ -3,8 +3,14 @@
 #include "scene/core/kyr_spatial.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrEffectState, KyrObject);
+KYR_ABSTRACT_CLASS(KyrEffectState);
 
 void KyrEffectState::Load(KyrStream& stream, KyrStreamLink& link) {
     KyrObject::Load(stream, link);

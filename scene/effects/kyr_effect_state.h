@@ -11,6 +11,8 @@ namespace vistrada {
 
 class KyrSpatial;
 
+KYR_DECLARE_TYPE(KyrEffectState);
+
 class KyrEffectState : public KyrObject {
 public:
     static const KyrTypeRecord& ClassType() { return kKyrEffectStateType; }

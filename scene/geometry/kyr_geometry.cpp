@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene/animation/kyr_animation_types.h"
 #include "scene/animation/kyr_controller.h"
 #include "scene/shaders/kyr_pixel_shader.h"
 #include "scene/core/kyr_renderer.h"
@@ -10,8 +11,14 @@
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
 #include "scene/shaders/kyr_vertex_shader.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrGeometry, KyrSpatial);
+KYR_ABSTRACT_CLASS(KyrGeometry);
 
 namespace {
 

@@ -20,6 +20,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrGeometry);
+
 class KyrGeometry : public KyrSpatial {
 public:
     static constexpr int kTextureSets = 5;

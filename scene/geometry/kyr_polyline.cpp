@@ -5,8 +5,14 @@
 #include "scene/core/kyr_renderer.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrPolyline, KyrGeometry);
+KYR_STREAMED_CLASS(KyrPolyline);
 
 void KyrPolyline::Load(KyrStream& stream, KyrStreamLink& link) {
     KyrGeometry::Load(stream, link);

@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrPolyline);
+
 class KyrPolyline : public KyrGeometry {
 public:
     KyrPolyline() = default;

@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrPolypoint);
+
 class KyrPolypoint : public KyrGeometry {
 public:
     KyrPolypoint() = default;

@@ -4,8 +4,14 @@
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
 #include "scene/geometry/kyr_tri_mesh.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrScreenPolygon, KyrObject);
+KYR_STREAMED_CLASS(KyrScreenPolygon);
 
 KyrScreenPolygon::KyrScreenPolygon() = default;
 

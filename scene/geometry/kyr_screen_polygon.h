@@ -10,6 +10,8 @@ namespace vistrada {
 class KyrRenderer;
 class KyrTriMesh;
 
+KYR_DECLARE_TYPE(KyrScreenPolygon);
+
 class KyrScreenPolygon : public KyrObject {
 public:
     KyrScreenPolygon();

@@ -3,8 +3,22 @@
 #include "base/string_format.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrSmartDataContainer, KyrObject);
+KYR_ABSTRACT_CLASS(KyrSmartDataContainer);
+KYR_DEFINE_TYPE(KyrSmartIntDataContainer, KyrSmartDataContainer);
+KYR_STREAMED_CLASS(KyrSmartIntDataContainer);
+KYR_DEFINE_TYPE(KyrSmartVector2fDataContainer, KyrSmartDataContainer);
+KYR_STREAMED_CLASS(KyrSmartVector2fDataContainer);
+KYR_DEFINE_TYPE(KyrSmartVector3fDataContainer, KyrSmartDataContainer);
+KYR_STREAMED_CLASS(KyrSmartVector3fDataContainer);
+KYR_DEFINE_TYPE(KyrSmartColorRGBDataContainer, KyrSmartDataContainer);
+KYR_STREAMED_CLASS(KyrSmartColorRGBDataContainer);
 
 namespace {
 

@@ -31,6 +31,8 @@ public:
     virtual void DeleteBuffer(uint32_t handle) = 0;
 };
 
+KYR_DECLARE_TYPE(KyrSmartDataContainer);
+
 class KyrSmartDataContainer : public KyrObject {
 public:
     enum BufferKind : int32_t { NONE = 0, STATIC = 1, DYNAMIC = 2 };
@@ -112,6 +114,7 @@ protected:
 static_assert(sizeof(KyrVector2f) == 8 && sizeof(KyrVector3f) == 12 && sizeof(KyrColorRGB) == 12);
 
 #define VISTRADA_KYR_CONTAINER(Name, Element)                                            \
+    KYR_DECLARE_TYPE(Name);                                                              \
     class Name final : public KyrSmartArrayDataContainer<Element> {                     \
     public:                                                                              \
         Name() = default;                                                                \

@@ -9,8 +9,14 @@
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
 #include "scene/shaders/kyr_vertex_shader.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrTriMesh, KyrGeometry);
+KYR_STREAMED_CLASS(KyrTriMesh);
 
 namespace {
 

@@ -18,6 +18,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrTriMesh);
+
 class KyrTriMesh : public KyrGeometry {
 public:
     enum PrimitiveType : int32_t { TRIANGLES = 4, TRIANGLE_STRIP = 5 };

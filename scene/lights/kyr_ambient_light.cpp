@@ -1,8 +1,14 @@
 #include "scene/lights/kyr_ambient_light.h"
 
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrAmbientLight, KyrLight);
+KYR_STREAMED_CLASS(KyrAmbientLight);
 
 std::unique_ptr<KyrStringTree> KyrAmbientLight::BuildAmbientLightTree(const KyrObject& object) {
     return BuildKindTree(kKyrAmbientLightType, {}, object);

@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrAmbientLight);
+
 class KyrAmbientLight : public KyrLight {
 public:
     KyrAmbientLight() = default;

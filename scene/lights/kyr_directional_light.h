@@ -9,6 +9,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrDirectionalLight);
+
 class KyrDirectionalLight : public KyrLight {
 public:
     KyrDirectionalLight();

@@ -3,8 +3,16 @@
 #include "base/string_format.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_field.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrLight, KyrObject);
+KYR_ABSTRACT_CLASS(KyrLight);
+KYR_FIELD_TABLE(KyrLight);
 
 namespace {
 

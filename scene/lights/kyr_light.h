@@ -26,6 +26,8 @@ struct KyrLitVertices {
     KyrVector3f eye;                 // in the vertices' space
 };
 
+KYR_DECLARE_TYPE(KyrLight);
+
 class KyrLight : public KyrObject {
 public:
     enum Type : int32_t { FREE = 0, TARGET = 1 };

@@ -2,8 +2,16 @@
 
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_field.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrPointLight, KyrLight);
+KYR_STREAMED_CLASS(KyrPointLight);
+KYR_FIELD_TABLE(KyrPointLight);
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrPointLight);
+
 class KyrPointLight : public KyrLight {
 public:
     KyrPointLight();

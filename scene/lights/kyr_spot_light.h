@@ -8,6 +8,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrSpotLight);
+
 class KyrSpotLight : public KyrPointLight {
 public:
     KyrSpotLight();

@@ -6,8 +6,14 @@
 #include "scene/cameras/kyr_camera.h"
 #include "scene/core/kyr_renderer.h"
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrBillboardNode, KyrNode);
+KYR_STREAMED_CLASS(KyrBillboardNode);
 
 std::unique_ptr<KyrStringTree> KyrBillboardNode::BuildBillboardNodeTree(const KyrObject& object) {
     const auto& self = static_cast<const KyrBillboardNode&>(object);

@@ -11,6 +11,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrBillboardNode);
+
 class KyrBillboardNode : public KyrNode {
 public:
     KyrBillboardNode() = default;

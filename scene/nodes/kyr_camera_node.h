@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrCameraNode);
+
 class KyrCameraNode : public KyrHoldingNode<KyrCamera> {
 public:
     KyrCameraNode() = default;

@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrCameraTargetNode);
+
 class KyrCameraTargetNode : public KyrHoldingNode<KyrCamera> {
 public:
     KyrCameraTargetNode() = default;

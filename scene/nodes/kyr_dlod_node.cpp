@@ -6,8 +6,14 @@
 #include "scene/core/kyr_renderer.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrDlodNode, KyrSwitchNode);
+KYR_STREAMED_CLASS(KyrDlodNode);
 
 void KyrDlodNode::Load(KyrStream& stream, KyrStreamLink& link) {
     KyrSwitchNode::Load(stream, link);  // node fields, active child

@@ -11,6 +11,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrDlodNode);
+
 class KyrDlodNode : public KyrSwitchNode {
 public:
     KyrDlodNode() = default;

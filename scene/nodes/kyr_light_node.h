@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrLightNode);
+
 class KyrLightNode : public KyrHoldingNode<KyrLight> {
 public:
     KyrLightNode() = default;

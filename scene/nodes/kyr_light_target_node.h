@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrLightTargetNode);
+
 class KyrLightTargetNode : public KyrHoldingNode<KyrLight> {
 public:
     KyrLightTargetNode() = default;

@@ -4,8 +4,14 @@
 
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrNode, KyrSpatial);
+KYR_STREAMED_CLASS(KyrNode);
 
 KyrNode::KyrNode(int32_t quantity, int32_t grow_by) : grow_by_(grow_by) {
     children_.resize(static_cast<size_t>(std::max(quantity, 0)));

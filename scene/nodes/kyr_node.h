@@ -10,6 +10,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrNode);
+
 class KyrNode : public KyrSpatial {
 public:
     // One slot, growing by one: what a stream creates.

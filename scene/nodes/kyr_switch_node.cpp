@@ -2,8 +2,14 @@
 
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrSwitchNode, KyrNode);
+KYR_STREAMED_CLASS(KyrSwitchNode);
 
 void KyrSwitchNode::Load(KyrStream& stream, KyrStreamLink& link) {
     KyrNode::Load(stream, link);

@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrSwitchNode);
+
 class KyrSwitchNode : public KyrNode {
 public:
     KyrSwitchNode() = default;

@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrPixelShader);
+
 class KyrPixelShader : public KyrObject {
 public:
     KyrPixelShader() = default;

@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrShaderConstants);
+
 class KyrShaderConstants : public KyrObject {
 public:
     KyrShaderConstants() = default;

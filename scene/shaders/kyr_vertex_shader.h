@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrVertexShader);
+
 class KyrVertexShader : public KyrObject {
 public:
     KyrVertexShader() = default;

@@ -1,8 +1,17 @@
 #include "scene/states/kyr_alpha_state.h"
 
 #include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_field.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrAlphaState, KyrRenderState);
+KYR_STREAMED_CLASS(KyrAlphaState);
+KYR_FIELD_TABLE(KyrAlphaState);
+KYR_DEFAULT_STATE(KyrAlphaState);
 
 KyrFieldTable KyrAlphaState::Fields() {
     static const KyrField fields[] = {

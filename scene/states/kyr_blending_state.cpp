@@ -1,8 +1,17 @@
 #include "scene/states/kyr_blending_state.h"
 
 #include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_field.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrBlendingState, KyrRenderState);
+KYR_STREAMED_CLASS(KyrBlendingState);
+KYR_FIELD_TABLE(KyrBlendingState);
+KYR_DEFAULT_STATE(KyrBlendingState);
 
 namespace {
 

@@ -7,6 +7,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrBlendingState);
+
 class KyrBlendingState : public KyrRenderState {
 public:
     enum Equation : int32_t { ADD, SUBTRACT, REVERSE_SUBTRACT, MIN, MAX };

@@ -8,6 +8,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrCgFXState);
+
 class KyrCgFXState : public KyrRenderState {
 public:
     KyrCgFXState() = default;

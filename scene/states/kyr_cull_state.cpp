@@ -1,8 +1,17 @@
 #include "scene/states/kyr_cull_state.h"
 
 #include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_field.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrCullState, KyrRenderState);
+KYR_STREAMED_CLASS(KyrCullState);
+KYR_FIELD_TABLE(KyrCullState);
+KYR_DEFAULT_STATE(KyrCullState);
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrCullState);
+
 class KyrCullState : public KyrRenderState {
 public:
     enum FrontFace : int32_t { CCW, CW };

@@ -1,8 +1,17 @@
 #include "scene/states/kyr_dither_state.h"
 
 #include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_field.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrDitherState, KyrRenderState);
+KYR_STREAMED_CLASS(KyrDitherState);
+KYR_FIELD_TABLE(KyrDitherState);
+KYR_DEFAULT_STATE(KyrDitherState);
 
 KyrFieldTable KyrDitherState::Fields() {
     static const KyrField fields[] = {

@@ -5,6 +5,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrDitherState);
+
 class KyrDitherState : public KyrRenderState {
 public:
     KyrDitherState();

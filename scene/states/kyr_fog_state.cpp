@@ -1,8 +1,17 @@
 #include "scene/states/kyr_fog_state.h"
 
 #include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_field.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrFogState, KyrRenderState);
+KYR_STREAMED_CLASS(KyrFogState);
+KYR_FIELD_TABLE(KyrFogState);
+KYR_DEFAULT_STATE(KyrFogState);
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrFogState);
+
 class KyrFogState : public KyrRenderState {
 public:
     enum DensityFunction : int32_t { LINEAR, EXP, EXPSQR };

@@ -1,8 +1,15 @@
 #include "scene/states/kyr_light_state.h"
 
 #include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrLightState, KyrRenderState);
+KYR_STREAMED_CLASS(KyrLightState);
+KYR_DEFAULT_STATE(KyrLightState);
 
 void KyrLightState::Load(KyrStream& stream, KyrStreamLink& link) {
     KyrRenderState::Load(stream, link);

@@ -11,6 +11,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrLightState);
+
 class KyrLightState : public KyrRenderState {
 public:
     static constexpr int32_t kSlots = 8;

@@ -1,8 +1,17 @@
 #include "scene/states/kyr_material_state.h"
 
 #include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_field.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrMaterialState, KyrRenderState);
+KYR_STREAMED_CLASS(KyrMaterialState);
+KYR_FIELD_TABLE(KyrMaterialState);
+KYR_DEFAULT_STATE(KyrMaterialState);
 
 KyrFieldTable KyrMaterialState::Fields() {
     static const KyrField fields[] = {

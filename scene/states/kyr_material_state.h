@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrMaterialState);
+
 class KyrMaterialState : public KyrRenderState {
 public:
     KyrMaterialState();

@@ -1,8 +1,17 @@
 #include "scene/states/kyr_polygon_offset_state.h"
 
 #include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_field.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrPolygonOffsetState, KyrRenderState);
+KYR_STREAMED_CLASS(KyrPolygonOffsetState);
+KYR_FIELD_TABLE(KyrPolygonOffsetState);
+KYR_DEFAULT_STATE(KyrPolygonOffsetState);
 
 KyrFieldTable KyrPolygonOffsetState::Fields() {
     static const KyrField fields[] = {

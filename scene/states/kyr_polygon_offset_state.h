@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrPolygonOffsetState);
+
 class KyrPolygonOffsetState : public KyrRenderState {
 public:
     KyrPolygonOffsetState();

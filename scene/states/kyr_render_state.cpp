@@ -1,36 +1,33 @@
 #include "scene/states/kyr_render_state.h"
 
+#include <vector>
+
 #include "scene/animation/kyr_controller.h"
-#include "scene/states/kyr_alpha_state.h"
-#include "scene/states/kyr_blending_state.h"
-#include "scene/states/kyr_cg_fx_state.h"
-#include "scene/states/kyr_cull_state.h"
-#include "scene/states/kyr_dither_state.h"
-#include "scene/states/kyr_fog_state.h"
-#include "scene/states/kyr_light_state.h"
-#include "scene/states/kyr_material_state.h"
-#include "scene/states/kyr_polygon_offset_state.h"
-#include "scene/states/kyr_shade_state.h"
-#include "scene/states/kyr_texture_state.h"
-#include "scene/states/kyr_vertex_color_state.h"
-#include "scene/states/kyr_wireframe_state.h"
-#include "scene/states/kyr_z_buffer_state.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrRenderState, KyrObject);
+KYR_ABSTRACT_CLASS(KyrRenderState);
 
 namespace {
 
 using DefaultStates = std::array<KyrRef<KyrRenderState>, KyrRenderState::kTypeCount>;
 
+// Never destroyed: makers are registered from static initialisers of any file.
+std::vector<KyrRenderState* (*)()>& Makers() {
+    static auto* makers = new std::vector<KyrRenderState* (*)()>();
+    return *makers;
+}
+
 // One default-constructed state of each kind, by state type.
 void MakeDefaults(DefaultStates& defaults) {
-    KyrRenderState* const made[] = {
-        new KyrAlphaState(),       new KyrBlendingState(),     new KyrDitherState(), new KyrCullState(),
-        new KyrFogState(),         new KyrLightState(),        new KyrMaterialState(), new KyrPolygonOffsetState(),
-        new KyrShadeState(),       new KyrTextureState(),      new KyrVertexColorState(), new KyrWireframeState(),
-        new KyrZBufferState(),     new KyrCgFXState(),
-    };
-    for (KyrRenderState* state : made) defaults[size_t(state->GetStateType())] = state;
+    for (KyrRenderState* (*make)() : Makers()) {
+        KyrRenderState* state = make();
+        defaults[size_t(state->GetStateType())] = state;
+    }
 }
 
 DefaultStates& Defaults() {
@@ -50,6 +47,8 @@ const char* const kCompareFunctionNames[] = {"NEVER",   "LESS",     "EQUAL",  "L
 }  // namespace
 
 const KyrEnumeration kKyrCompareFunctionValues{kCompareFunctionNames, 8};
+
+KyrDefaultStateEntry::KyrDefaultStateEntry(KyrRenderState* (*make)()) { Makers().push_back(make); }
 
 KyrRenderState* KyrRenderState::Combine(KyrRenderState* const* slots, int32_t depth) { return slots[depth]; }
 

@@ -16,6 +16,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrRenderState);
+
 class KyrRenderState : public KyrObject {
 public:
     // State types: the index of a state in the state stack and in a
@@ -70,6 +72,16 @@ public:
 protected:
     KyrRenderState() = default;
 };
+
+// Registers the maker of a kind's default state at start-up, next to the
+// kind's code: `KYR_DEFAULT_STATE(KyrFogState);`.
+class KyrDefaultStateEntry {
+public:
+    explicit KyrDefaultStateEntry(KyrRenderState* (*make)());
+};
+
+#define KYR_DEFAULT_STATE(Class) \
+    static const KyrDefaultStateEntry kyr_default_state_##Class{[]() -> KyrRenderState* { return new Class(); }}
 
 // The compare functions of the alpha test and the depth test: NEVER, LESS,
 // EQUAL, LEQUAL, GREATER, NOTEQUAL, GEQUAL, ALWAYS.

@@ -1,8 +1,17 @@
 #include "scene/states/kyr_shade_state.h"
 
 #include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_field.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrShadeState, KyrRenderState);
+KYR_STREAMED_CLASS(KyrShadeState);
+KYR_FIELD_TABLE(KyrShadeState);
+KYR_DEFAULT_STATE(KyrShadeState);
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrShadeState);
+
 class KyrShadeState : public KyrRenderState {
 public:
     enum Mode : int32_t { FLAT, SMOOTH };

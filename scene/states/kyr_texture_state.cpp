@@ -1,8 +1,15 @@
 #include "scene/states/kyr_texture_state.h"
 
 #include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrTextureState, KyrRenderState);
+KYR_STREAMED_CLASS(KyrTextureState);
+KYR_DEFAULT_STATE(KyrTextureState);
 
 void KyrTextureState::Load(KyrStream& stream, KyrStreamLink& link) {
     KyrRenderState::Load(stream, link);

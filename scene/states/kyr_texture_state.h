@@ -8,6 +8,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrTextureState);
+
 class KyrTextureState : public KyrRenderState {
 public:
     static constexpr int32_t kUnits = 4;

@@ -1,8 +1,17 @@
 #include "scene/states/kyr_vertex_color_state.h"
 
 #include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_field.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrVertexColorState, KyrRenderState);
+KYR_STREAMED_CLASS(KyrVertexColorState);
+KYR_FIELD_TABLE(KyrVertexColorState);
+KYR_DEFAULT_STATE(KyrVertexColorState);
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrVertexColorState);
+
 class KyrVertexColorState : public KyrRenderState {
 public:
     enum Mode : int32_t { EMISSION, AMBIENT, DIFFUSE, SPECULAR, AMBIENT_AND_DIFFUSE };

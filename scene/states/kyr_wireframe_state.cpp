@@ -1,8 +1,17 @@
 #include "scene/states/kyr_wireframe_state.h"
 
 #include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_field.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrWireframeState, KyrRenderState);
+KYR_STREAMED_CLASS(KyrWireframeState);
+KYR_FIELD_TABLE(KyrWireframeState);
+KYR_DEFAULT_STATE(KyrWireframeState);
 
 KyrFieldTable KyrWireframeState::Fields() {
     static const KyrField fields[] = {

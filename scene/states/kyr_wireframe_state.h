@@ -5,6 +5,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrWireframeState);
+
 class KyrWireframeState : public KyrRenderState {
 public:
     KyrWireframeState();

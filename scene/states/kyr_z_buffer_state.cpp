@@ -1,8 +1,17 @@
 #include "scene/states/kyr_z_buffer_state.h"
 
 #include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_field.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrZBufferState, KyrRenderState);
+KYR_STREAMED_CLASS(KyrZBufferState);
+KYR_FIELD_TABLE(KyrZBufferState);
+KYR_DEFAULT_STATE(KyrZBufferState);
 
 KyrFieldTable KyrZBufferState::Fields() {
     static const KyrField fields[] = {

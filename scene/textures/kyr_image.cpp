@@ -6,8 +6,14 @@
 #include "scene/core/host_context.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrImage, KyrObject);
+KYR_STREAMED_CLASS(KyrImage);
 
 namespace {
 

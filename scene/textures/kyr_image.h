@@ -19,6 +19,8 @@ namespace vistrada {
 class DeviceDriver;
 class Parameter;
 
+KYR_DECLARE_TYPE(KyrImage);
+
 class KyrImage : public KyrObject {
 public:
     // Pixel formats of the debug text; a host-linked image is RGB888.

@@ -3,8 +3,16 @@
 #include "scene/core/host_context.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_field.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrTexture, KyrObject);
+KYR_STREAMED_CLASS(KyrTexture);
+KYR_FIELD_TABLE(KyrTexture);
 
 namespace {
 

@@ -13,6 +13,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrTexture);
+
 class KyrTexture : public KyrObject {
 public:
     enum Correction : int32_t { CORRECTION_AFFINE, CORRECTION_PERSPECTIVE };
