@@ -7,6 +7,7 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "base/little_endian.h"
 #include "base/string_format.h"
 #include "scene/animation/kyr_controller.h"
 #include "scene/effects/kyr_effect_state.h"
@@ -469,7 +470,7 @@ bool KyrStream::ReadBytes(void* out, size_t count) {
 uint32_t KyrStream::ReadUInt() {
     uint8_t b[4];
     ReadBytes(b, 4);
-    return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+    return read_little_endian<uint32_t>(b);
 }
 
 int32_t KyrStream::ReadInt() { return static_cast<int32_t>(ReadUInt()); }
@@ -565,7 +566,8 @@ void KyrStream::WriteBytes(const void* data, size_t count) {
 }
 
 void KyrStream::WriteUInt(uint32_t value) {
-    const uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    uint8_t b[4];
+    write_little_endian(b, value);
     WriteBytes(b, 4);
 }
 
