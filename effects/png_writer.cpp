@@ -16,9 +16,9 @@ struct FileCloser {
 
 }  // namespace
 
-bool write_png_rgb(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
-                   std::string& error) {
-    if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height) * 3) {
+bool write_png(const std::string& path, const uint8_t* pixels, int width, int height, int channels,
+               std::string& error) {
+    if (!pixels || width <= 0 || height <= 0 || (channels != 1 && channels != 3 && channels != 4)) {
         error = "no picture to write";
         return false;
     }
@@ -32,12 +32,21 @@ bool write_png_rgb(const std::string& path, const std::vector<uint8_t>& rgb, int
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
-    image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_stdio(&image, file.get(), 0, rgb.data(), width * 3, nullptr)) {
+    image.format = channels == 4 ? PNG_FORMAT_RGBA : channels == 1 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
+    if (!png_image_write_to_stdio(&image, file.get(), 0, pixels, width * channels, nullptr)) {
         error = "cannot encode '" + path + "': " + image.message;
         return false;
     }
     return true;
+}
+
+bool write_png_rgb(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
+                   std::string& error) {
+    if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height) * 3) {
+        error = "no picture to write";
+        return false;
+    }
+    return write_png(path, rgb.data(), width, height, 3, error);
 }
 
 bool read_png_rgb(const std::string& path, std::vector<uint8_t>& rgb, int& width, int& height, std::string& error) {

@@ -1,4 +1,5 @@
-// Writing frames as PNG files.
+// Writing pictures as PNG files (the tools' frames, the demo's pictures), and
+// reading frames back.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,11 @@
 #include <vector>
 
 namespace vistrada::tools {
+
+// 8-bit grey (1 channel), RGB (3) or RGBA (4), top row first, channels
+// interleaved. False (with `error` set) when the file cannot be written.
+bool write_png(const std::string& path, const uint8_t* pixels, int width, int height, int channels,
+               std::string& error);
 
 // 8-bit RGB, top row first. False (with `error` set) when the file cannot be
 // written.
