@@ -58,17 +58,9 @@ int32_t KyrDirectionalLight::MemoryUsed() const {
 
 int32_t KyrDirectionalLight::DiskUsed() const { return KyrLight::DiskUsed() + FieldsDiskSize(*this, Fields()); }
 
-void KyrDirectionalLight::SetTarget(const KyrMatrix4& target_world) {
-    TakeTarget(target_world);
-    up_hint_ = inherit_target_up ? target_world.Column(2) : KyrVector3f{0.0f, 0.0f, 1.0f};
-    if (type_ == TARGET) UpdateDirection();
-}
+void KyrDirectionalLight::SetTarget(const KyrMatrix4& target_world) { KyrLightAiming::SetTarget(*this, target_world); }
 
-void KyrDirectionalLight::UpdateDirection() {
-    if (type_ != TARGET) return;
-    direction = AimDirection(location, target_location_, up_hint_, view_axis, view_flip);
-    MeasureTarget(location);
-}
+void KyrDirectionalLight::UpdateDirection() { KyrLightAiming::UpdateDirection(*this); }
 
 void KyrDirectionalLight::LightVertices(const KyrLitVertices& vertices) {
     if (!vertices.normals || !vertices.colors) return;
@@ -90,11 +82,7 @@ void KyrDirectionalLight::LightVertices(const KyrLitVertices& vertices) {
 void KyrDirectionalLight::LightVerticesAt(const KyrLitVertices& vertices) { LightVertices(vertices); }
 
 void KyrDirectionalLight::SetWorldTransform(const KyrMatrix4& world) {
-    location = world.Translation();
-    if (type_ == TARGET)
-        UpdateDirection();
-    else
-        direction = -world.Column(2);
+    KyrLightAiming::SetWorldTransform(*this, world);
 }
 
 }  // namespace vistrada

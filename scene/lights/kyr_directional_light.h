@@ -47,6 +47,8 @@ public:
 
 private:
     KyrVector3f up_hint_{0.0f, 0.0f, 1.0f};
+
+    friend struct KyrLightAiming;
 };
 
 }  // namespace vistrada

@@ -99,6 +99,40 @@ protected:
     int32_t type_ = FREE;
     KyrVector3f target_location_;
     float target_distance_ = 0.0f;
+
+    friend struct KyrLightAiming;
+};
+
+// The aiming the directional and spot lights share. Both keep a location, a
+// direction, the view axis and flip, whether they inherit the target's up
+// vector, and the up hint taken from the target (their own, as members of
+// those names).
+struct KyrLightAiming {
+    // Takes the target's location, and its up axis as the up hint when the
+    // light inherits it (else +z); a TARGET light is aimed again.
+    template <class Light>
+    static void SetTarget(Light& light, const KyrMatrix4& target_world) {
+        light.TakeTarget(target_world);
+        light.up_hint_ = light.inherit_target_up ? target_world.Column(2) : KyrVector3f{0.0f, 0.0f, 1.0f};
+        if (light.type_ == KyrLight::TARGET) UpdateDirection(light);
+    }
+    // A TARGET light's direction towards its target, and its target distance.
+    template <class Light>
+    static void UpdateDirection(Light& light) {
+        if (light.type_ != KyrLight::TARGET) return;
+        light.direction = KyrLight::AimDirection(light.location, light.target_location_, light.up_hint_,
+                                                 light.view_axis, light.view_flip);
+        light.MeasureTarget(light.location);
+    }
+    // The world location; a FREE light looks down the world's −z column.
+    template <class Light>
+    static void SetWorldTransform(Light& light, const KyrMatrix4& world) {
+        light.location = world.Translation();
+        if (light.type_ == KyrLight::TARGET)
+            UpdateDirection(light);
+        else
+            light.direction = -world.Column(2);
+    }
 };
 
 }  // namespace vistrada

@@ -60,24 +60,12 @@ int32_t KyrSpotLight::MemoryUsed() const {
 
 int32_t KyrSpotLight::DiskUsed() const { return KyrPointLight::DiskUsed() + FieldsDiskSize(*this, Fields()); }
 
-void KyrSpotLight::SetTarget(const KyrMatrix4& target_world) {
-    TakeTarget(target_world);
-    up_hint_ = inherit_target_up ? target_world.Column(2) : KyrVector3f{0.0f, 0.0f, 1.0f};
-    if (type_ == TARGET) UpdateDirection();
-}
+void KyrSpotLight::SetTarget(const KyrMatrix4& target_world) { KyrLightAiming::SetTarget(*this, target_world); }
 
-void KyrSpotLight::UpdateDirection() {
-    if (type_ != TARGET) return;
-    direction = AimDirection(location, target_location_, up_hint_, view_axis, view_flip);
-    MeasureTarget(location);
-}
+void KyrSpotLight::UpdateDirection() { KyrLightAiming::UpdateDirection(*this); }
 
 void KyrSpotLight::SetWorldTransform(const KyrMatrix4& world) {
-    location = world.Translation();
-    if (type_ == TARGET)
-        UpdateDirection();
-    else
-        direction = -world.Column(2);
+    KyrLightAiming::SetWorldTransform(*this, world);
 }
 
 }  // namespace vistrada
