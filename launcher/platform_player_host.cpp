@@ -8,8 +8,12 @@ namespace vistrada {
 
 namespace {
 
-PlatformPlayerHost host;
-const bool installed = (install_player_host(&host), true);
+// Installed before anything runs, in every program that carries the launcher.
+struct Installation {
+    PlatformPlayerHost host;
+    Installation() { install_player_host(&host); }
+    ~Installation() { install_player_host(nullptr); }
+} installation;
 
 }  // namespace
 

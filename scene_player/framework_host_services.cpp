@@ -18,9 +18,12 @@ ImageImportable* ImageOf(FileHandle* file) {
 }
 
 // Every program that carries the scene player gives the scene these
-// services before anything runs.
-FrameworkHostServices services;
-const bool installed = (InstallHostServices(&services), true);
+// services before anything runs, until its statics go.
+struct Installation {
+    FrameworkHostServices services;
+    Installation() { InstallHostServices(&services); }
+    ~Installation() { InstallHostServices(nullptr); }
+} installation;
 
 }  // namespace
 
