@@ -23,7 +23,11 @@ PlayerHost* installed_host = nullptr;
 
 }  // namespace
 
-void install_player_host(PlayerHost* host) { installed_host = host; }
+PlayerHost* install_player_host(PlayerHost* host) {
+    PlayerHost* previous = installed_host;
+    installed_host = host;
+    return previous;
+}
 
 PlayerHost& player_host() { return installed_host ? *installed_host : fallback_host; }
 

@@ -23,10 +23,10 @@ public:
     virtual int desktop_bits_per_pixel() = 0;
 };
 
-// The host installed by the program (the caller keeps it alive). Without
-// one, failures go to the debug channel, no events are pumped and the
-// desktop counts as 32 bits per pixel.
-void install_player_host(PlayerHost* host);
+// Installs the program's host (the caller keeps it alive) and returns the
+// one it replaces. Without one, failures go to the debug channel ("Caption:
+// text"), no events are pumped and the desktop counts as 32 bits per pixel.
+PlayerHost* install_player_host(PlayerHost* host);
 PlayerHost& player_host();
 
 }  // namespace vistrada
