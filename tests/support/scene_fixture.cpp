@@ -2,8 +2,6 @@
 
 #include <mutex>
 
-#include "player/chunk_reader.h"
-#include "player/chunk_writer.h"
 #include "scene/states/kyr_alpha_state.h"
 #include "scene/states/kyr_blending_state.h"
 #include "scene/nodes/kyr_camera_target_node.h"
@@ -74,14 +72,9 @@ void TestState::UpdateTime(float time) {
     KyrRenderState::UpdateTime(time);
 }
 
-// Only the chunk files' own operations: the scene tests link no player code.
-int32_t TestState::SaveHostData(ChunkWriter& file) {
-    return static_cast<int32_t>(file.write(&host_value, sizeof host_value));
-}
+int32_t TestState::SaveHostData(ChunkWriter& file) { return save_host_value ? save_host_value(file, host_value) : 0; }
 
-int32_t TestState::LoadHostData(ChunkReader& file) {
-    return static_cast<int32_t>(file.read(&host_value, sizeof host_value));
-}
+int32_t TestState::LoadHostData(ChunkReader& file) { return load_host_value ? load_host_value(file, host_value) : 0; }
 
 int32_t TestState::BindHost(HostContext* context) {
     bound_with = context;

@@ -73,9 +73,13 @@ public:
     int32_t DiskUsed() const override { return KyrRenderState::DiskUsed() + 4; }
     int32_t GetStateType() const override { return state_type_; }
     void UpdateTime(float time) override;
-    // Host data: one 32-bit value; binding reports `bind_status`.
+    // Host data: one 32-bit value, written and read by the host fixture
+    // (scene_host_fixture.cpp) when a test links it, since the scene tests
+    // link no player code; binding reports `bind_status`.
     int32_t SaveHostData(ChunkWriter& file) override;
     int32_t LoadHostData(ChunkReader& file) override;
+    static inline int32_t (*save_host_value)(ChunkWriter& file, uint32_t value) = nullptr;
+    static inline int32_t (*load_host_value)(ChunkReader& file, uint32_t& value) = nullptr;
     int32_t BindHost(HostContext* context) override;
 
     int time_updates = 0;

@@ -1,8 +1,27 @@
 #include "tests/support/scene_host_fixture.h"
 
+#include "player/chunk_reader.h"
+#include "player/chunk_writer.h"
 #include "player/parameter.h"
+#include "tests/support/scene_fixture.h"
 
 namespace vistrada::testing {
+
+namespace {
+
+// The test state's host data travels as a 32-bit value in the chunk files.
+struct TestStateHostData {
+    TestStateHostData() {
+        TestState::save_host_value = [](ChunkWriter& file, uint32_t value) {
+            return static_cast<int32_t>(file.write_u32(value));
+        };
+        TestState::load_host_value = [](ChunkReader& file, uint32_t& value) {
+            return static_cast<int32_t>(file.read_u32(value));
+        };
+    }
+} test_state_host_data;
+
+}  // namespace
 
 TestParameterContainer::~TestParameterContainer() {
     for (auto& [key, entry] : entries) release_object(entry.parameter);
