@@ -2,24 +2,20 @@
 
 #include <jpeglib.h>
 #include <openjpeg.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 
+#include "effects/png_writer.h"
+
 namespace vistrada::demo {
 
 void write_png(const std::string& path, const Picture& picture) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(picture.width);
-    image.height = png_uint_32(picture.height);
-    image.format = picture.channels == 4 ? PNG_FORMAT_RGBA : picture.channels == 1 ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, picture.data.data(), 0, nullptr))
-        throw std::runtime_error("cannot write " + path + ": " + image.message);
+    std::string error;
+    if (!tools::write_png(path, picture.data.data(), picture.width, picture.height, picture.channels, error))
+        throw std::runtime_error(error);
 }
 
 void write_jpeg(const std::string& path, const Picture& picture, int quality) {

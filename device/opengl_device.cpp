@@ -12,7 +12,7 @@
 #include "platform/debug_output.h"
 #include "platform/gl_window.h"
 #include "platform/message_box.h"
-#include "player/string_format.h"
+#include "base/string_format.h"
 
 namespace vistrada {
 

@@ -1,6 +1,6 @@
 #include "effects/decoded_image.h"
 
-#include "player/string_format.h"
+#include "base/string_format.h"
 
 namespace vistrada {
 

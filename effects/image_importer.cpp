@@ -9,8 +9,9 @@
 #include "effects/image_resample.h"
 #include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
+#include "player/stored_file.h"
 #include "player/device_context.h"
-#include "player/string_format.h"
+#include "base/string_format.h"
 
 namespace vistrada {
 
@@ -40,54 +41,20 @@ void ImageImporter::copy(DataObject* other) {
 
 // ---- Storage ---------------------------------------------------------------
 
-uint32_t ImageImporter::save(ChunkWriter* writer) {
-    writer->begin_chunk(kNameChunk, 1);
-    writer->write_string(file_name_, kMaxNameLength);
-    writer->end_chunk();
-    writer->begin_chunk(kLoadedChunk, 1);
-    writer->write_u8(loaded_ ? 1 : 0);
-    uint32_t status = writer->end_chunk();
-    if (loaded_) {
-        writer->begin_chunk(kDataChunk, 1);
-        writer->write_u32(uint32_t(file_data_.size()));
-        writer->write(file_data_.data(), uint32_t(file_data_.size()));
-        status = writer->end_chunk();
-    }
-    return status;
-}
+uint32_t ImageImporter::save(ChunkWriter* writer) { return stored_file::save(*writer, file_name_, loaded_, file_data_); }
 
 uint32_t ImageImporter::load(ChunkReader* reader) {
     file_data_.clear();
     file_data_.shrink_to_fit();
     loaded_ = false;
     release_texture();
-    const uint32_t status = read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
-        if (version != 1) return kOk;
-        switch (id) {
-        case kNameChunk: return reader->read_string(file_name_, kMaxNameLength);
-        case kLoadedChunk: {
-            uint8_t flag = 0;
-            const uint32_t result = reader->read_u8(flag);
-            loaded_ = flag != 0;
-            return result;
-        }
-        case kDataChunk: {
-            uint32_t size = 0;
-            if (const uint32_t result = reader->read_u32(size); result != kOk) return result;
-            // The size comes from the file: never allocate more than the chunk holds.
-            if (size > reader->remaining_in_chunk()) {
-                reader->add_message(
-                    string_printf("- Image \"%s\": the stored data size %u runs past its chunk.", file_name_.c_str(),
-                                  size)
-                        .c_str());
-                return kReadError;
-            }
-            file_data_.resize(size);
-            return reader->read(file_data_.data(), size);
-        }
-        default: return kOk;
-        }
-    });
+    const auto refuse = [this, reader](uint32_t size, bool) {
+        reader->add_message(
+            string_printf("- Image \"%s\": the stored data size %u runs past its chunk.", file_name_.c_str(), size)
+                .c_str());
+        return kReadError;
+    };
+    const uint32_t status = stored_file::load(*reader, {file_name_, loaded_, file_data_, UINT32_MAX, refuse});
     if (is_failure(status)) {
         loaded_ = false;
         return status;

@@ -13,15 +13,16 @@
 #include "effects/decoded_image.h"
 #include "player/carried_file.h"
 #include "player/image_importable.h"
+#include "player/stored_file.h"
 
 namespace vistrada {
 
 class ImageImporter : public ImageImportable, public CarriedFile {
 public:
-    static constexpr uint32_t kNameChunk = 0x1000;
-    static constexpr uint32_t kLoadedChunk = 0x2000;
-    static constexpr uint32_t kDataChunk = 0x3000;
-    static constexpr uint32_t kMaxNameLength = 255;
+    static constexpr uint32_t kNameChunk = stored_file::kNameChunk;
+    static constexpr uint32_t kLoadedChunk = stored_file::kLoadedChunk;
+    static constexpr uint32_t kDataChunk = stored_file::kDataChunk;
+    static constexpr uint32_t kMaxNameLength = stored_file::kMaxNameLength;
 
     ~ImageImporter() override;
 

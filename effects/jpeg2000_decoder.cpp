@@ -9,7 +9,7 @@
 
 #include "effects/decoded_image.h"
 #include "effects/jpg_decoder.h"
-#include "player/string_format.h"
+#include "base/string_format.h"
 
 namespace vistrada {
 

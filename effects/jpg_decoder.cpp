@@ -10,7 +10,7 @@
 #include <jerror.h>
 
 #include "effects/decoded_image.h"
-#include "player/string_format.h"
+#include "base/string_format.h"
 
 namespace vistrada {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "effects/decoded_image.h"
-#include "player/string_format.h"
+#include "base/string_format.h"
 
 namespace vistrada {
 

@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 
+#include "base/little_endian.h"
+
 namespace vistrada {
 
 namespace {
 
-uint32_t u32_at(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t u16_at(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t u32_at(const uint8_t* p) { return read_little_endian<uint32_t>(p); }
+uint16_t u16_at(const uint8_t* p) { return read_little_endian<uint16_t>(p); }
 
 void put_u32(std::vector<uint8_t>& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));

@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "launcher/carried_classes.h"
-#include "launcher/sound_library.h"
+#include "player/sound_library.h"
 #include "platform/dynamic_library.h"
 #include "platform/memory_library.h"
 #include "player/module_interface.h"
 #include "player/player.h"
-#include "player/string_format.h"
+#include "base/string_format.h"
 
 namespace vistrada {
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "platform/debug_output.h"
 #include "platform/dynamic_library.h"
 #include "platform/executable_memory.h"
@@ -38,17 +39,8 @@ constexpr uint64_t kMaxExportNames = 65536;
 constexpr uint64_t kMaxImportLibraries = 65536;
 constexpr uint64_t kMaxImports = uint64_t{1} << 20;
 
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-void put_le32(uint8_t* p, uint32_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-    p[2] = static_cast<uint8_t>(value >> 16);
-    p[3] = static_cast<uint8_t>(value >> 24);
-}
+uint16_t le16(const uint8_t* p) { return read_little_endian<uint16_t>(p); }
+uint32_t le32(const uint8_t* p) { return read_little_endian<uint32_t>(p); }
 
 struct Section {
     uint32_t virtual_address;
@@ -162,7 +154,7 @@ public:
     }
     uint16_t u16(uint64_t rva) const { return le16(base_ + rva); }
     uint32_t u32(uint64_t rva) const { return le32(base_ + rva); }
-    void put_u32(uint64_t rva, uint32_t value) { put_le32(base_ + rva, value); }
+    void put_u32(uint64_t rva, uint32_t value) { write_little_endian(base_ + rva, value); }
     // A zero-terminated string at a valid RVA that ends inside the mapping.
     const char* string_at(uint64_t rva) const {
         if (!in_section(rva) || rva >= layout_.image_size) return nullptr;

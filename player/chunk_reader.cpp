@@ -5,7 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "player/string_format.h"
+#include "base/little_endian.h"
+#include "base/string_format.h"
 
 namespace vistrada {
 
@@ -86,14 +87,6 @@ std::unique_ptr<ChunkReader::Source> open_file_source(const char* path) {
     return std::make_unique<FileSource>(file, static_cast<uint64_t>(size));
 }
 
-template <typename T>
-T from_little_endian(const uint8_t* bytes) {
-    std::make_unsigned_t<T> value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        value |= static_cast<std::make_unsigned_t<T>>(bytes[i]) << (8 * i);
-    return static_cast<T>(value);
-}
-
 }  // namespace
 
 // ---- Opening and closing ---------------------------------------------------
@@ -146,9 +139,9 @@ uint32_t ChunkReader::open_chunk() {
     if (source_->read(header, kHeaderSize) != kHeaderSize)
         return fail(string_printf("A chunk header at byte %llu is cut off by the end of the data.",
                                   static_cast<unsigned long long>(start)));
-    const uint32_t id = from_little_endian<uint32_t>(header);
-    const uint32_t version = from_little_endian<uint32_t>(header + 4);
-    const uint32_t size = from_little_endian<uint32_t>(header + 8);
+    const uint32_t id = read_little_endian<uint32_t>(header);
+    const uint32_t version = read_little_endian<uint32_t>(header + 4);
+    const uint32_t size = read_little_endian<uint32_t>(header + 8);
     const uint64_t end = start + size;
 
     if (size < kHeaderSize)
@@ -231,21 +224,21 @@ uint32_t ChunkReader::read_u8(uint8_t& value) { return read(&value, 1); }
 uint32_t ChunkReader::read_u16(uint16_t& value) {
     uint8_t bytes[2];
     const uint32_t status = read(bytes, 2);
-    value = from_little_endian<uint16_t>(bytes);
+    value = read_little_endian<uint16_t>(bytes);
     return status;
 }
 
 uint32_t ChunkReader::read_u32(uint32_t& value) {
     uint8_t bytes[4];
     const uint32_t status = read(bytes, 4);
-    value = from_little_endian<uint32_t>(bytes);
+    value = read_little_endian<uint32_t>(bytes);
     return status;
 }
 
 uint32_t ChunkReader::read_i32(int32_t& value) {
     uint8_t bytes[4];
     const uint32_t status = read(bytes, 4);
-    value = from_little_endian<int32_t>(bytes);
+    value = read_little_endian<int32_t>(bytes);
     return status;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/little_endian.h"
 #include "player/chunk_status.h"
 #include "player/file_list.h"
 
@@ -16,7 +17,7 @@ using namespace chunk_status;
 namespace {
 
 void put_u32_at(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    write_little_endian(bytes.data() + offset, value);
 }
 
 bool write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -108,7 +109,7 @@ uint32_t ChunkWriter::write_u16(uint16_t value) {
 
 uint32_t ChunkWriter::write_u32(uint32_t value) {
     uint8_t bytes[4];
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    write_little_endian(bytes, value);
     return write(bytes, 4);
 }
 

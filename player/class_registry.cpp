@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/debug_output.h"
-#include "player/string_format.h"
+#include "base/string_format.h"
 
 namespace vistrada {
 

@@ -1,11 +1,10 @@
 #include "player/device_setup.h"
 
-#include "platform/gl_window.h"
-#include "platform/message_box.h"
 #include "player/composition.h"
 #include "player/device_context.h"
 #include "player/device_driver.h"
 #include "player/document.h"
+#include "player/player_host.h"
 
 namespace vistrada {
 
@@ -21,7 +20,7 @@ bool init_graphics_devices(Document& document, DeviceSettings& settings) {
     for (int i = 0; i < devices.get_count(); ++i) {
         auto* device = dynamic_cast<DeviceDriver*>(devices.get(i));
         if (!device || !(device->get_super_class_id() == super_class::kDeviceDriver)) continue;
-        const int depth = platform::desktop_bits_per_pixel();
+        const int depth = player_host().desktop_bits_per_pixel();
         if (auto* viewport = static_cast<Viewport*>(device->query_interface(super_class::kViewport))) {
             const Box2 document_box{{0, 0}, {float(width), float(height)}};
             viewport->set_layout(document_box);
@@ -42,10 +41,10 @@ bool init_graphics_devices(Document& document, DeviceSettings& settings) {
                               depth, settings.context);
         }
         if (!ok) {
-            show_message_box("Error",
-                             settings.fullscreen ? "Could not initialise graphics device (init fullscreen)."
-                                                 : "Could not initialise graphics device (init windowed).",
-                             MessageIcon::kNone);
+            player_host().report_failure("Error",
+                                         settings.fullscreen ? "Could not initialise graphics device (init fullscreen)."
+                                                             : "Could not initialise graphics device (init windowed).",
+                                         PlayerHost::Icon::kNone);
             return false;
         }
     }

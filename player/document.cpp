@@ -1,12 +1,12 @@
 #include "player/document.h"
 
-#include "platform/message_box.h"
 #include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
 #include "player/class_registry.h"
 #include "player/composition.h"
 #include "player/device_context.h"
 #include "player/file_list.h"
+#include "player/player_host.h"
 
 namespace vistrada {
 
@@ -80,7 +80,7 @@ void resolve_patches(ChunkReader& reader, const std::vector<FileHandle*>& table)
 
 uint32_t ensure_default_device(ChunkReader& reader, Document& document) {
     if (document.devices->find_by_super_class(super_class::kDeviceDriver)) return kOk;
-    show_message_box("Load Error", "No default device driver.", MessageIcon::kError);
+    player_host().report_failure("Load Error", "No default device driver.", PlayerHost::Icon::kError);
     ClassRegistry* registry = reader.get_class_registry();
     PluginObject* made = registry ? registry->create(class_ids::kOpenGLDevice) : nullptr;
     if (auto* device = dynamic_cast<DeviceInterface*>(made)) {
@@ -93,14 +93,16 @@ uint32_t ensure_default_device(ChunkReader& reader, Document& document) {
 }
 
 uint32_t open_failure(uint32_t status) {
-    show_message_box("Load Error", status == kWrongFormat ? "File is in wrong format." : "Cannot open file for input.",
-                     MessageIcon::kError);
+    player_host().report_failure("Load Error",
+                                 status == kWrongFormat ? "File is in wrong format." : "Cannot open file for input.",
+                                 PlayerHost::Icon::kError);
     return status;
 }
 
 uint32_t load_and_report(ChunkReader& reader, Document& document, const ProgressCallback& progress) {
     const uint32_t status = load_document(reader, document, progress);
-    if (is_failure(status)) show_message_box("Load Error", load_failure_report(reader), MessageIcon::kError);
+    if (is_failure(status))
+        player_host().report_failure("Load Error", load_failure_report(reader).c_str(), PlayerHost::Icon::kError);
     return status;
 }
 

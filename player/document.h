@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "player/class_id.h"
+#include "base/class_id.h"
 #include "player/plugin_class.h"
 
 namespace vistrada {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "player/class_id.h"
+#include "base/class_id.h"
 #include "player/parameter.h"
 
 namespace vistrada {

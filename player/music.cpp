@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cmath>
 
-#include "launcher/sound_library.h"
+#include "player/sound_library.h"
 #include "platform/debug_output.h"
-#include "platform/message_box.h"
+#include "player/player_host.h"
 #include "player/time_context.h"
 
 namespace vistrada {
@@ -70,7 +70,7 @@ uint32_t MusicPlayer::steady_milliseconds() {
 
 bool MusicPlayer::open_music() {
     if (!library_->init(44100, 32, 0)) {
-        show_message_box("FMOD Error", sound_error_text(library_->get_error()), MessageIcon::kError);
+        player_host().report_failure("FMOD Error", sound_error_text(library_->get_error()), PlayerHost::Icon::kError);
         return false;
     }
     sound_ready_ = true;

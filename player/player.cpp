@@ -1,7 +1,6 @@
 #include "player/player.h"
 
-#include "launcher/sound_library.h"
-#include "platform/gl_window.h"
+#include "player/sound_library.h"
 #include "player/chunk_status.h"
 #include "player/composition.h"
 #include "player/device_context.h"
@@ -10,6 +9,7 @@
 #include "player/file_list.h"
 #include "player/frame.h"
 #include "player/framework_classes.h"
+#include "player/player_host.h"
 #include "player/scene_to_image_import.h"
 
 namespace vistrada {
@@ -120,17 +120,8 @@ int Player::run_loop(TimeContext& time_context) {
     music_.start_clock(composition.get_bpm(), composition.get_beat_division());
     const int32_t length = composition.get_length();
     const double ticks_per_second = double(composition.get_beat_division()) * composition.get_bpm() * 256.0 / 60.0;
-    const auto* window = static_cast<platform::GlWindow*>(device->get_hwnd());
-    const uint32_t window_id = window ? window->id() : 0;
     for (;;) {
-        platform::WindowMessage message;
-        if (platform::take_window_message(message)) {
-            platform::GlWindow::dispatch(message);
-            if (message.kind == platform::WindowMessage::kPostedQuit &&
-                (message.window_id == window_id || message.window_id == 0))
-                break;
-            continue;
-        }
+        if (!player_host().pump_window_events(device)) break;
         const int32_t tick = frame_tick(music_.get_time_ms(), ticks_per_second);
         if (tick >= length) break;
         time_context.set_frame_tag(1);

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "player/class_id.h"
+#include "base/class_id.h"
 
 namespace vistrada {
 

@@ -13,7 +13,7 @@
 #include "player/frame.h"
 #include "player/gizmo.h"
 #include "player/layer.h"
-#include "player/string_format.h"
+#include "base/string_format.h"
 
 namespace vistrada {
 

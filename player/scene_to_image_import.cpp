@@ -10,7 +10,7 @@
 #include "player/file_list.h"
 #include "player/frame.h"
 #include "player/scene_import.h"
-#include "player/string_format.h"
+#include "base/string_format.h"
 #include "player/time_context.h"
 
 namespace vistrada {

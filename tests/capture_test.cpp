@@ -20,7 +20,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_classes.h"
 #include "tests/support/video_probe.h"
-#include "tools/png_writer.h"
+#include "effects/png_writer.h"
 #include "tools/progress_bar.h"
 
 namespace vistrada {

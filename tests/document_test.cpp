@@ -10,6 +10,7 @@
 #include "player/document.h"
 #include "player/file_list.h"
 #include "player/layer.h"
+#include "player/player_host.h"
 #include "player/time_segment.h"
 #include "tests/support/capture.h"
 #include "tests/support/document_fixture.h"
@@ -284,6 +285,34 @@ TEST_F(DocumentTest, FailedOpensAndTruncatedDocumentsAreReported) {
     EXPECT_EQ(load_document_memory(nullptr, 10, registry_, document), kNotOpen);
     EXPECT_EQ(load_document_memory(bytes.data(), 0, registry_, document), kNotOpen);
     EXPECT_EQ(boxes.shown().size(), 1u) << "an empty block fails without a message";
+}
+
+// The player core shows failures only through its host: the program's own,
+// or without one the debug channel.
+TEST_F(DocumentTest, LoadFailuresLeaveThroughThePlayersHost) {
+    struct RecordingHost : PlayerHost {
+        void report_failure(const char* caption, const char* text, Icon icon) override {
+            reports.push_back(std::string(caption) + "|" + text + (icon == Icon::kError ? "|error" : ""));
+        }
+        bool pump_window_events(DeviceDriver*) override { return true; }
+        int desktop_bits_per_pixel() override { return 24; }
+        std::vector<std::string> reports;
+    } recording;
+    const std::vector<uint8_t> not_a_document = RawBytes().text("PNG...........").bytes();
+    PlayerHost* const program_host = install_player_host(&recording);
+    MessageBoxCapture boxes;
+    testing::DebugCapture debug;
+    Document document;
+    EXPECT_EQ(load(not_a_document, document), kWrongFormat);
+    EXPECT_EQ(recording.reports, std::vector<std::string>{"Load Error|File is in wrong format.|error"});
+
+    install_player_host(nullptr);
+    Document again;
+    EXPECT_EQ(load(not_a_document, again), kWrongFormat);
+    EXPECT_NE(debug.text().find("Load Error: File is in wrong format.\n"), std::string::npos) << debug.text();
+    EXPECT_EQ(player_host().desktop_bits_per_pixel(), 32);
+    install_player_host(program_host);
+    EXPECT_TRUE(boxes.shown().empty());
 }
 
 TEST_F(DocumentTest, ReportsProgressAfterEveryTopLevelChunk) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/sound_library.h"
+#include "player/sound_library.h"
 #include "platform/memory_library.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "launcher/memory_module.h"
-#include "launcher/sound_library.h"
+#include "player/sound_library.h"
 #include "tests/support/temp_dir.h"
 
 namespace vistrada {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/sound_library.h"
+#include "player/sound_library.h"
 #include "platform/dynamic_library.h"
 #include "player/music.h"
 #include "player/time_context.h"

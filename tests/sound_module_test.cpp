@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "launcher/sound_library.h"
+#include "player/sound_library.h"
 #include "platform/dynamic_library.h"
 #include "sound/fsound.h"
 #include "tests/support/mp3_fixture.h"

@@ -15,7 +15,7 @@
 #include "player/layer.h"
 #include "player/time_segment.h"
 #include "tests/support/test_classes.h"
-#include "tools/png_writer.h"
+#include "effects/png_writer.h"
 #include "tests/support/document_fixture.h"
 #include "tests/support/raw_bytes.h"
 #include "tests/support/run_tool.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "launcher/sound_library.h"
+#include "player/sound_library.h"
 #include "platform/dynamic_library.h"
 #include "player/music.h"
 #include "player/time_context.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "launcher/carried_classes.h"
-#include "launcher/sound_library.h"
+#include "player/sound_library.h"
 #include "platform/gl_window.h"
 #include "platform/message_box.h"
 #include "player/document.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "scene/kyr_stream.h"
+#include "scene/core/kyr_stream.h"
 #include "tools/command.h"
 #include "tools/scene_report.h"
 

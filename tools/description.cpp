@@ -29,7 +29,7 @@
 #include "player/layer.h"
 #include "player/scene_import.h"
 #include "player/scene_to_image_import.h"
-#include "player/string_format.h"
+#include "base/string_format.h"
 #include "player/text_parameter.h"
 #include "player/time_segment.h"
 #include "player/value_key.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "player/string_format.h"
+#include "base/string_format.h"
 
 namespace vistrada::tools {
 

@@ -3,14 +3,14 @@
 #include <map>
 #include <vector>
 
-#include "scene/kyr_field.h"
-#include "scene/kyr_image.h"
-#include "scene/kyr_light_state.h"
-#include "scene/kyr_object.h"
-#include "scene/kyr_render_state.h"
-#include "scene/kyr_stream.h"
-#include "scene/kyr_texture.h"
-#include "scene/kyr_texture_state.h"
+#include "scene/core/kyr_field.h"
+#include "scene/textures/kyr_image.h"
+#include "scene/states/kyr_light_state.h"
+#include "scene/core/kyr_object.h"
+#include "scene/states/kyr_render_state.h"
+#include "scene/core/kyr_stream.h"
+#include "scene/textures/kyr_texture.h"
+#include "scene/states/kyr_texture_state.h"
 
 namespace vistrada::tools {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "launcher/sound_library.h"
+#include "player/sound_library.h"
 #include "platform/dynamic_library.h"
 
 namespace vistrada::tools {

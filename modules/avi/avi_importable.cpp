@@ -11,6 +11,7 @@
 #include "platform/debug_output.h"
 #include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
+#include "player/stored_file.h"
 #include "player/device_context.h"
 #include "player/time_context.h"
 
@@ -20,9 +21,6 @@ using namespace chunk_status;
 
 namespace {
 
-constexpr uint32_t kNameChunk = 0x1000;
-constexpr uint32_t kLoadedChunk = 0x2000;
-constexpr uint32_t kDataChunk = 0x3000;
 
 const char* const kExtensions[] = {"avi", nullptr};
 
@@ -96,48 +94,20 @@ void AviImportable::copy(DataObject* other) {
     if (from->loaded_) decode();
 }
 
-uint32_t AviImportable::save(ChunkWriter* writer) {
-    writer->begin_chunk(kNameChunk, 1);
-    writer->write_string(file_name_, kMaxNameLength);
-    writer->end_chunk();
-    writer->begin_chunk(kLoadedChunk, 1);
-    writer->write_u8(loaded_ ? 1 : 0);
-    uint32_t status = writer->end_chunk();
-    if (loaded_) {
-        writer->begin_chunk(kDataChunk, 1);
-        writer->write_u32(uint32_t(data_.size()));
-        writer->write(data_.data(), uint32_t(data_.size()));
-        status = writer->end_chunk();
-    }
-    return status;
-}
+uint32_t AviImportable::save(ChunkWriter* writer) { return stored_file::save(*writer, file_name_, loaded_, data_); }
 
 uint32_t AviImportable::load(ChunkReader* reader) {
     forget();
-    uint8_t stored_loaded = 0;
-    const uint32_t status = read_chunks(*reader, [&](uint32_t id, uint32_t version) -> uint32_t {
-        if (version != 1) return kOk;
-        switch (id) {
-        case kNameChunk: return reader->read_string(file_name_, kMaxNameLength);
-        case kLoadedChunk: return reader->read_u8(stored_loaded);
-        case kDataChunk: {
-            uint32_t size = 0;
-            if (const uint32_t s = reader->read_u32(size); s != kOk) return s;
-            // Checked before allocating: the size comes from the file.
-            if (size > reader->remaining_in_chunk()) {
-                reader->add_message("- VLM AVI Video: the stored file is larger than its chunk.");
-                return kReadError;
-            }
-            if (size > kMaxFileSize) {
-                reader->add_message("- VLM AVI Video: the stored file is larger than 256 MiB.");
-                return kWrongFormat;
-            }
-            data_.resize(size);
-            return reader->read(data_.data(), size);
+    bool stored_loaded = false;
+    const auto refuse = [reader](uint32_t, bool past_chunk) {
+        if (past_chunk) {
+            reader->add_message("- VLM AVI Video: the stored file is larger than its chunk.");
+            return kReadError;
         }
-        default: return kOk;
-        }
-    });
+        reader->add_message("- VLM AVI Video: the stored file is larger than 256 MiB.");
+        return kWrongFormat;
+    };
+    const uint32_t status = stored_file::load(*reader, {file_name_, stored_loaded, data_, kMaxFileSize, refuse});
     if (is_failure(status)) {
         forget();
         return status;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/common/gl_share_group.h"
+#include "device/gl_share_group.h"
 #include "platform/video_decoder.h"
 #include "player/image_importable.h"
 

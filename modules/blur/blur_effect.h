@@ -17,7 +17,7 @@
 #include <array>
 #include <cstdint>
 
-#include "modules/common/gl_share_group.h"
+#include "device/gl_share_group.h"
 #include "modules/common/rect_effect.h"
 
 namespace vistrada::modules {

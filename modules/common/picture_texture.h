@@ -6,7 +6,7 @@
 
 #include <epoxy/gl.h>
 
-#include "modules/common/gl_share_group.h"
+#include "device/gl_share_group.h"
 
 namespace vistrada::modules {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "modules/common/gl_share_group.h"
+#include "device/gl_share_group.h"
 #include "modules/common/rect_effect.h"
 
 namespace vistrada::modules {

@@ -1,9 +1,15 @@
 #include "scene/animation/kyr_controller.h"
 
-#include "scene/kyr_stream.h"
-#include "scene/kyr_string_tree.h"
+#include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrController, KyrObject);
+KYR_ABSTRACT_CLASS(KyrController);
 
 void KyrController::Load(KyrStream& stream, KyrStreamLink& link) {
     KyrObject::Load(stream, link);

@@ -6,9 +6,11 @@
 // mode picks the update pass it runs in. Concrete controllers supply Update.
 #pragma once
 
-#include "scene/kyr_object.h"
+#include "scene/core/kyr_object.h"
 
 namespace vistrada {
+
+KYR_DECLARE_TYPE(KyrController);
 
 class KyrController : public KyrObject {
 public:

@@ -7,6 +7,8 @@
 
 namespace vistrada {
 
+KYR_DECLARE_TYPE(KyrRadaController);
+
 class KyrRadaController : public KyrController {
 public:
     static const KyrTypeRecord& ClassType() { return kKyrRadaControllerType; }

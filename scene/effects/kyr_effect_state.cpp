@@ -1,10 +1,16 @@
 #include "scene/effects/kyr_effect_state.h"
 
-#include "scene/kyr_spatial.h"
-#include "scene/kyr_stream.h"
-#include "scene/kyr_string_tree.h"
+#include "scene/core/kyr_spatial.h"
+#include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_string_tree.h"
+#include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
+
+// ---- Registration ----
+
+KYR_DEFINE_TYPE(KyrEffectState, KyrObject);
+KYR_ABSTRACT_CLASS(KyrEffectState);
 
 void KyrEffectState::Load(KyrStream& stream, KyrStreamLink& link) {
     KyrObject::Load(stream, link);

@@ -5,11 +5,13 @@
 // pointer. Concrete effects supply their effect type and drawing.
 #pragma once
 
-#include "scene/kyr_object.h"
+#include "scene/core/kyr_object.h"
 
 namespace vistrada {
 
 class KyrSpatial;
+
+KYR_DECLARE_TYPE(KyrEffectState);
 
 class KyrEffectState : public KyrObject {
 public:

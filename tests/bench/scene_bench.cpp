@@ -8,16 +8,16 @@
 #include <cmath>
 #include <vector>
 
-#include "scene/kyr_alpha_state.h"
-#include "scene/kyr_cull_state.h"
-#include "scene/kyr_light_state.h"
-#include "scene/kyr_material_state.h"
-#include "scene/kyr_node.h"
-#include "scene/kyr_point_light.h"
-#include "scene/kyr_stream.h"
-#include "scene/kyr_texture_state.h"
-#include "scene/kyr_tri_mesh.h"
-#include "scene/kyr_z_buffer_state.h"
+#include "scene/states/kyr_alpha_state.h"
+#include "scene/states/kyr_cull_state.h"
+#include "scene/states/kyr_light_state.h"
+#include "scene/states/kyr_material_state.h"
+#include "scene/nodes/kyr_node.h"
+#include "scene/lights/kyr_point_light.h"
+#include "scene/core/kyr_stream.h"
+#include "scene/states/kyr_texture_state.h"
+#include "scene/geometry/kyr_tri_mesh.h"
+#include "scene/states/kyr_z_buffer_state.h"
 #include "tests/support/scene_fixture.h"
 
 namespace vistrada {

@@ -9,14 +9,15 @@
 
 #include "player/file_list.h"
 #include "player/time_context.h"
-#include "scene/document_file_import.h"
-#include "scene/host_context.h"
-#include "scene/kyr_camera.h"
-#include "scene/kyr_image.h"
-#include "scene/kyr_light.h"
-#include "scene/kyr_spatial.h"
-#include "scene/kyr_stream.h"
+#include "scene_player/document_file_import.h"
+#include "scene/core/host_context.h"
+#include "scene/cameras/kyr_camera.h"
+#include "scene/textures/kyr_image.h"
+#include "scene/lights/kyr_light.h"
+#include "scene/core/kyr_spatial.h"
+#include "scene/core/kyr_stream.h"
 #include "tests/support/scene_fixture.h"
+#include "tests/support/scene_host_fixture.h"
 
 namespace {
 

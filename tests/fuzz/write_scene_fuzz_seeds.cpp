@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "scene/kyr_stream.h"
+#include "scene/core/kyr_stream.h"
 #include "tests/support/scene_fixture.h"
 
 namespace {

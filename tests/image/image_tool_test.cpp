@@ -6,7 +6,7 @@
 #include "tests/support/image_files.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
-#include "tools/png_writer.h"
+#include "effects/png_writer.h"
 
 namespace vistrada {
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "player/class_id.h"
+#include "base/class_id.h"
 
 namespace vistrada {
 class ClassRegistry;

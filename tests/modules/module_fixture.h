@@ -20,7 +20,7 @@
 #include "tests/modules/module_documents.h"
 #include "tests/render/pixels.h"
 #include "tools/frame_renderer.h"
-#include "tools/png_writer.h"
+#include "effects/png_writer.h"
 
 namespace vistrada::testing {
 

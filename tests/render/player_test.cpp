@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "device/opengl_device.h"
-#include "launcher/sound_library.h"
+#include "player/sound_library.h"
 #include "platform/gl_window.h"
 #include "player/composition.h"
 #include "player/device_context.h"

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "scene/kyr_ambient_light.h"
-#include "scene/kyr_camera.h"
-#include "scene/kyr_camera_node.h"
-#include "scene/kyr_camera_target_node.h"
-#include "scene/kyr_directional_light.h"
-#include "scene/kyr_light_node.h"
-#include "scene/kyr_light_target_node.h"
-#include "scene/kyr_point_light.h"
-#include "scene/kyr_spot_light.h"
-#include "scene/kyr_stream.h"
-#include "scene/kyr_string_tree.h"
+#include "scene/lights/kyr_ambient_light.h"
+#include "scene/cameras/kyr_camera.h"
+#include "scene/nodes/kyr_camera_node.h"
+#include "scene/nodes/kyr_camera_target_node.h"
+#include "scene/lights/kyr_directional_light.h"
+#include "scene/nodes/kyr_light_node.h"
+#include "scene/nodes/kyr_light_target_node.h"
+#include "scene/lights/kyr_point_light.h"
+#include "scene/lights/kyr_spot_light.h"
+#include "scene/core/kyr_stream.h"
+#include "scene/core/kyr_string_tree.h"
 #include "tests/scene/scene_bytes.h"
 #include "tests/support/scene_fixture.h"
 

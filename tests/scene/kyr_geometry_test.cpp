@@ -3,13 +3,14 @@
 // drawing dispatch of each leaf kind.
 #include <gtest/gtest.h>
 
-#include "scene/kyr_camera.h"
-#include "scene/kyr_polyline.h"
-#include "scene/kyr_polypoint.h"
-#include "scene/kyr_screen_polygon.h"
-#include "scene/kyr_smart_data_container.h"
-#include "scene/kyr_stream.h"
-#include "scene/kyr_tri_mesh.h"
+#include "scene/animation/kyr_animation_types.h"
+#include "scene/cameras/kyr_camera.h"
+#include "scene/geometry/kyr_polyline.h"
+#include "scene/geometry/kyr_polypoint.h"
+#include "scene/geometry/kyr_screen_polygon.h"
+#include "scene/geometry/kyr_smart_data_container.h"
+#include "scene/core/kyr_stream.h"
+#include "scene/geometry/kyr_tri_mesh.h"
 #include "tests/support/scene_fixture.h"
 
 namespace vistrada {

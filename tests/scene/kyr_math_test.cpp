@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "scene/kyr_math.h"
+#include "scene/core/kyr_math.h"
 
 namespace vistrada {
 namespace {

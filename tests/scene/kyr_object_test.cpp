@@ -7,10 +7,13 @@
 #include <set>
 #include <string>
 
-#include "scene/kyr_dlod_node.h"
-#include "scene/kyr_node.h"
-#include "scene/kyr_object.h"
-#include "scene/kyr_string_tree.h"
+#include "scene/nodes/kyr_dlod_node.h"
+#include "scene/nodes/kyr_node.h"
+#include "scene/core/kyr_object.h"
+#include "scene/core/kyr_renderer.h"
+#include "scene/geometry/kyr_geometry_types.h"
+#include "scene/lights/kyr_point_light.h"
+#include "scene/core/kyr_string_tree.h"
 #include "tests/support/scene_fixture.h"
 
 namespace vistrada {

@@ -5,17 +5,17 @@
 
 #include <cmath>
 
-#include "scene/kyr_billboard_node.h"
-#include "scene/kyr_camera.h"
-#include "scene/kyr_camera_node.h"
-#include "scene/kyr_camera_target_node.h"
-#include "scene/kyr_dlod_node.h"
-#include "scene/kyr_light_node.h"
-#include "scene/kyr_light_target_node.h"
-#include "scene/kyr_node.h"
-#include "scene/kyr_polyline.h"
-#include "scene/kyr_switch_node.h"
-#include "scene/kyr_tri_mesh.h"
+#include "scene/nodes/kyr_billboard_node.h"
+#include "scene/cameras/kyr_camera.h"
+#include "scene/nodes/kyr_camera_node.h"
+#include "scene/nodes/kyr_camera_target_node.h"
+#include "scene/nodes/kyr_dlod_node.h"
+#include "scene/nodes/kyr_light_node.h"
+#include "scene/nodes/kyr_light_target_node.h"
+#include "scene/nodes/kyr_node.h"
+#include "scene/geometry/kyr_polyline.h"
+#include "scene/nodes/kyr_switch_node.h"
+#include "scene/geometry/kyr_tri_mesh.h"
 #include "tests/support/scene_fixture.h"
 
 namespace vistrada {

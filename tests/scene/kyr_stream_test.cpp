@@ -8,13 +8,14 @@
 
 #include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
-#include "scene/host_context.h"
-#include "scene/kyr_screen_polygon.h"
-#include "scene/kyr_smart_data_container.h"
-#include "scene/kyr_stream.h"
-#include "scene/kyr_tri_mesh.h"
+#include "scene/core/host_context.h"
+#include "scene/geometry/kyr_screen_polygon.h"
+#include "scene/geometry/kyr_smart_data_container.h"
+#include "scene/core/kyr_stream.h"
+#include "scene/geometry/kyr_tri_mesh.h"
 #include "tests/scene/scene_bytes.h"
 #include "tests/support/scene_fixture.h"
+#include "tests/support/scene_host_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace vistrada {

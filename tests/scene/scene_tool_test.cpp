@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "scene/kyr_stream.h"
+#include "scene/core/kyr_stream.h"
 #include "tests/scene/scene_bytes.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scene_fixture.h"

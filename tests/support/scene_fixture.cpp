@@ -2,36 +2,33 @@
 
 #include <mutex>
 
-#include "player/chunk_reader.h"
-#include "player/chunk_writer.h"
-#include "player/parameter.h"
-#include "scene/kyr_alpha_state.h"
-#include "scene/kyr_blending_state.h"
-#include "scene/kyr_camera_target_node.h"
-#include "scene/kyr_cg_fx_state.h"
-#include "scene/kyr_cull_state.h"
-#include "scene/kyr_directional_light.h"
-#include "scene/kyr_dither_state.h"
-#include "scene/kyr_fog_state.h"
-#include "scene/kyr_light_state.h"
-#include "scene/kyr_light_target_node.h"
-#include "scene/kyr_material_state.h"
-#include "scene/kyr_polygon_offset_state.h"
-#include "scene/kyr_shade_state.h"
-#include "scene/kyr_spot_light.h"
-#include "scene/kyr_texture_state.h"
-#include "scene/kyr_vertex_color_state.h"
-#include "scene/kyr_wireframe_state.h"
-#include "scene/kyr_z_buffer_state.h"
-#include "scene/kyr_billboard_node.h"
-#include "scene/kyr_camera_node.h"
-#include "scene/kyr_dlod_node.h"
-#include "scene/kyr_factory_registry.h"
-#include "scene/kyr_light_node.h"
-#include "scene/kyr_polyline.h"
-#include "scene/kyr_polypoint.h"
-#include "scene/kyr_screen_polygon.h"
-#include "scene/kyr_switch_node.h"
+#include "scene/states/kyr_alpha_state.h"
+#include "scene/states/kyr_blending_state.h"
+#include "scene/nodes/kyr_camera_target_node.h"
+#include "scene/states/kyr_cg_fx_state.h"
+#include "scene/states/kyr_cull_state.h"
+#include "scene/lights/kyr_directional_light.h"
+#include "scene/states/kyr_dither_state.h"
+#include "scene/states/kyr_fog_state.h"
+#include "scene/states/kyr_light_state.h"
+#include "scene/nodes/kyr_light_target_node.h"
+#include "scene/states/kyr_material_state.h"
+#include "scene/states/kyr_polygon_offset_state.h"
+#include "scene/states/kyr_shade_state.h"
+#include "scene/lights/kyr_spot_light.h"
+#include "scene/states/kyr_texture_state.h"
+#include "scene/states/kyr_vertex_color_state.h"
+#include "scene/states/kyr_wireframe_state.h"
+#include "scene/states/kyr_z_buffer_state.h"
+#include "scene/nodes/kyr_billboard_node.h"
+#include "scene/nodes/kyr_camera_node.h"
+#include "scene/nodes/kyr_dlod_node.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/nodes/kyr_light_node.h"
+#include "scene/geometry/kyr_polyline.h"
+#include "scene/geometry/kyr_polypoint.h"
+#include "scene/geometry/kyr_screen_polygon.h"
+#include "scene/nodes/kyr_switch_node.h"
 
 namespace vistrada::testing {
 
@@ -75,9 +72,9 @@ void TestState::UpdateTime(float time) {
     KyrRenderState::UpdateTime(time);
 }
 
-int32_t TestState::SaveHostData(ChunkWriter& file) { return static_cast<int32_t>(file.write_u32(host_value)); }
+int32_t TestState::SaveHostData(ChunkWriter& file) { return save_host_value ? save_host_value(file, host_value) : 0; }
 
-int32_t TestState::LoadHostData(ChunkReader& file) { return static_cast<int32_t>(file.read_u32(host_value)); }
+int32_t TestState::LoadHostData(ChunkReader& file) { return load_host_value ? load_host_value(file, host_value) : 0; }
 
 int32_t TestState::BindHost(HostContext* context) {
     bound_with = context;
@@ -97,32 +94,6 @@ bool TestEffect::DrawEffect() {
 void TestLight::UpdateTime(float time) {
     last_time = time;
     KyrLight::UpdateTime(time);
-}
-
-TestParameterContainer::~TestParameterContainer() {
-    for (auto& [key, entry] : entries) release_object(entry.parameter);
-}
-
-int32_t TestParameterContainer::lookup_gizmo(const char* name) {
-    for (size_t i = 0; i < gizmos.size(); ++i)
-        if (gizmos[i] == name) return 1000 + int32_t(i);
-    gizmos.emplace_back(name);
-    return 1000 + int32_t(gizmos.size()) - 1;
-}
-
-int32_t TestParameterContainer::add_entry(uint32_t owner_id, int32_t param_id, int32_t gizmo_key,
-                                          Parameter* parameter, bool exposed) {
-    if (gizmo_key < 1000 || gizmo_key - 1000 >= int32_t(gizmos.size())) return -1;
-    if (!entries.emplace(std::make_pair(owner_id, param_id), Entry{gizmo_key, parameter, exposed}).second) {
-        release_object(parameter);  // an existing pair keeps its parameter
-        return -1;
-    }
-    return 0;
-}
-
-Parameter* TestParameterContainer::find_entry(uint32_t owner_id, int32_t param_id) {
-    const auto it = entries.find({owner_id, param_id});
-    return it == entries.end() ? nullptr : it->second.parameter;
 }
 
 namespace {

@@ -10,18 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "player/image_importable.h"
-#include "scene/host_context.h"
+#include "scene/core/host_context.h"
 
 #include "scene/animation/kyr_controller.h"
 #include "scene/animation/kyr_rada_controller.h"
 #include "scene/effects/kyr_effect_state.h"
-#include "scene/kyr_light.h"
-#include "scene/kyr_node.h"
-#include "scene/kyr_render_state.h"
-#include "scene/kyr_renderer.h"
-#include "scene/kyr_stream.h"
-#include "scene/kyr_tri_mesh.h"
+#include "scene/lights/kyr_light.h"
+#include "scene/nodes/kyr_node.h"
+#include "scene/states/kyr_render_state.h"
+#include "scene/core/kyr_renderer.h"
+#include "scene/core/kyr_stream.h"
+#include "scene/geometry/kyr_tri_mesh.h"
 
 namespace vistrada::testing {
 
@@ -74,9 +73,13 @@ public:
     int32_t DiskUsed() const override { return KyrRenderState::DiskUsed() + 4; }
     int32_t GetStateType() const override { return state_type_; }
     void UpdateTime(float time) override;
-    // Host data: one 32-bit value; binding reports `bind_status`.
+    // Host data: one 32-bit value, written and read by the host fixture
+    // (scene_host_fixture.cpp) when a test links it, since the scene tests
+    // link no player code; binding reports `bind_status`.
     int32_t SaveHostData(ChunkWriter& file) override;
     int32_t LoadHostData(ChunkReader& file) override;
+    static inline int32_t (*save_host_value)(ChunkWriter& file, uint32_t value) = nullptr;
+    static inline int32_t (*load_host_value)(ChunkReader& file, uint32_t& value) = nullptr;
     int32_t BindHost(HostContext* context) override;
 
     int time_updates = 0;
@@ -137,64 +140,6 @@ public:
 
 private:
     void Record(const char* what, KyrRenderState* state);
-};
-
-// An image importer's file: a name and a size; counts its initialisations
-// and texture bindings.
-class TestImage : public ImageImportable {
-public:
-    explicit TestImage(std::string name = "", int w = 64, int h = 32) : file_name(std::move(name)), width(w), height(h) {}
-    PluginObject* create() override { return new TestImage(); }
-    DataObject* create_child(DataObject*) override { return new TestImage(); }
-    uint32_t save(ChunkWriter*) override { return 0; }
-    uint32_t load(ChunkReader*) override { return 0; }
-    const char* get_filename() override { return file_name.c_str(); }
-    void initialize(uint32_t, DeviceContext*, TimeContext*) override { ++initializations; }
-    SuperClassId get_super_class_id() override { return super; }
-    ClassId get_class_id() override { return {0x77, 1}; }
-    const char* get_class_name() override { return "Test Image"; }
-    const char* get_info() override { return "test image"; }
-    float get_data_width() override { return float(width); }
-    float get_data_height() override { return float(height); }
-    int get_width() override { return width; }
-    int get_height() override { return height; }
-    int get_pitch() override { return 0; }
-    int get_bpp() override { return 0; }
-    const uint8_t* get_data() override { return nullptr; }
-    void bind_texture(DeviceDriver*, uint32_t flags) override {
-        ++bindings;
-        last_flags = flags;
-    }
-    uint32_t get_texture(DeviceDriver*, bool*) override { return 0; }
-    void release_texture() override {}
-
-    std::string file_name;
-    int width;
-    int height;
-    SuperClassId super = super_class::kImageImporter;
-    int initializations = 0;
-    int bindings = 0;
-    uint32_t last_flags = 0;
-};
-
-// The scene player's parameter container as the scene sees it: gizmos by
-// name (keys from 1000 in order of creation) and the published parameters,
-// owned, by (owner ID, param ID).
-class TestParameterContainer : public HostParameterContainer {
-public:
-    ~TestParameterContainer() override;
-    int32_t lookup_gizmo(const char* name) override;
-    int32_t add_entry(uint32_t owner_id, int32_t param_id, int32_t gizmo_key, Parameter* parameter,
-                      bool exposed) override;
-    Parameter* find_entry(uint32_t owner_id, int32_t param_id) override;
-
-    std::vector<std::string> gizmos;  // gizmo key − 1000 → name
-    struct Entry {
-        int32_t gizmo_key;
-        Parameter* parameter;
-        bool exposed;
-    };
-    std::map<std::pair<uint32_t, int32_t>, Entry> entries;
 };
 
 // A cube of 8 corners and 12 triangles (a list), all in smoothing group 1,

@@ -1,0 +1,27 @@
+// Controller kinds whose behaviour is not built yet: their type records, so
+// that type tests against them work everywhere.
+#pragma once
+
+#include "scene/animation/kyr_controller.h"
+#include "scene/animation/kyr_rada_controller.h"
+
+namespace vistrada {
+
+KYR_DECLARE_TYPE(KyrKeyframeController);
+KYR_DECLARE_TYPE(KyrFloatRadaController);
+KYR_DECLARE_TYPE(KyrIntRadaController);
+KYR_DECLARE_TYPE(KyrColorRGBRadaController);
+KYR_DECLARE_TYPE(KyrVector2RadaController);
+KYR_DECLARE_TYPE(KyrVector3RadaController);
+KYR_DECLARE_TYPE(KyrIVector3RadaController);
+KYR_DECLARE_TYPE(KyrQuaternionRadaController);
+KYR_DECLARE_TYPE(KyrEulerRadaController);
+KYR_DECLARE_TYPE(KyrMorphRadaController);
+KYR_DECLARE_TYPE(KyrIKController);
+KYR_DECLARE_TYPE(KyrSkinController);
+KYR_DECLARE_TYPE(KyrIKJoint);
+KYR_DECLARE_TYPE(KyrIKGoal);
+KYR_DECLARE_TYPE(KyrParticleController);
+KYR_DECLARE_TYPE(KyrPointController);
+
+}  // namespace vistrada

@@ -1,0 +1,2 @@
+// Forbidden: the player core is below the launcher.
+#include "launcher/launcher.h"

@@ -1,0 +1,2 @@
+// Forbidden: the scene core knows no window, GL context or debug channel.
+#include "platform/debug_output.h"
