@@ -7,6 +7,7 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "platform/whole_file.h"
 #include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
 #include "player/string_format.h"
@@ -309,14 +310,20 @@ bool KyrStream::SaveBuffer(std::vector<uint8_t>& body) {
     return ok;
 }
 
-bool KyrStream::SaveFile(const char* path) {
+bool KyrStream::SaveBytes(std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> body;
     if (!SaveBuffer(body)) return false;
-    std::FILE* file = path ? std::fopen(path, "wb") : nullptr;
-    if (!file) return false;
-    bool ok = std::fwrite(kHeader, 1, kHeaderSize, file) == size_t{kHeaderSize};
-    ok = ok && (body.empty() || std::fwrite(body.data(), 1, body.size(), file) == body.size());
-    return std::fclose(file) == 0 && ok;
+    bytes.assign(kHeader, kHeader + kHeaderSize);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return true;
+}
+
+bool KyrStream::SaveFile(const char* path) {
+    std::vector<uint8_t> bytes;
+    if (!path || !SaveBytes(bytes)) return false;
+    // All or nothing: a failed save leaves no partial file.
+    std::string error;
+    return write_whole_file(path, bytes, error) == WriteFailure::kNone;
 }
 
 // ---- Text form -------------------------------------------------------------
