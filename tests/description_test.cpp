@@ -216,11 +216,11 @@ TEST_F(DescriptionTest, TheCommandsSayWhereAndExitWithAStatus) {
 
     std::ofstream(dir_.file("broken.json")) << "{\n  \"music\": \"a.mp3\",\n  \"files\": [1, 2\n}\n";
     const auto broken = testing::run_tool(VISTRADA_TOOL, "build " + dir_.file("broken.json") + " -o " + dir_.file("x.vdoc"));
-    EXPECT_EQ(broken.status, 6);
+    EXPECT_EQ(broken.status, 65);
     EXPECT_NE(broken.out.find("line 4"), std::string::npos) << broken.out;
     std::ofstream(dir_.file("wrong.json")) << R"({"composition": {"layers": [{"effects": [{"class": "Nope"}]}]}})";
     const auto wrong = testing::run_tool(VISTRADA_TOOL, "build " + dir_.file("wrong.json") + " -o " + dir_.file("x.vdoc"));
-    EXPECT_EQ(wrong.status, 5);
+    EXPECT_EQ(wrong.status, 65);
     EXPECT_NE(wrong.out.find("/composition/layers/0/effects/0/class: unknown class 'Nope'"), std::string::npos)
         << wrong.out;
 }

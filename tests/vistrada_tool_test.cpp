@@ -76,9 +76,9 @@ TEST_F(VistradaTool, BrokenDocumentsPrintTheReportAndExitWithTheStatus) {
         {"info " + dir_.file("magic.vdoc"), 2, "Load Error: Loading file failed."},
         {"info " + dir_.file("other.vdoc"), 6, "Load Error: File is in wrong format."},
         {"info " + dir_.file("missing.vdoc"), 3, "Load Error: Cannot open file for input."},
-        {"info", 64, "which document?"},
-        {"info --bogus " + sample_, 64, "unknown option '--bogus'"},
-        {"frobnicate", 64, "unknown command 'frobnicate'"},
+        {"info", 64, "vistrada info: command line: DOC is required"},
+        {"info --bogus " + sample_, 64, "vistrada info: command line: The following argument was not expected: --bogus"},
+        {"frobnicate", 64, "vistrada: command line: unknown command 'frobnicate'"},
     };
     for (const Case& c : cases) {
         const Result result = run_tool(c.arguments);
@@ -161,10 +161,10 @@ TEST_F(VistradaToolWithTestClasses, EvalRefusesBadArguments) {
         const char* says;
     };
     const Case cases[] = {
-        {tool("eval"), 64, "which ticks?"},
+        {tool("eval"), 64, "--ticks is required"},
         {tool("eval") + " --ticks 0:10:0", 64, "does not lead from A to B"},
         {tool("eval") + " --ticks 1 --effect 5", 64, "LAYER:EFFECT"},
-        {tool("eval") + " --ticks 1 --effect 9:0", 1, "has no effect 9:0"},
+        {tool("eval") + " --ticks 1 --effect 9:0", 64, "has no effect 9:0"},
         {"eval " + document_ + " --ticks 1", 5, "Propably missing DLL."},
     };
     for (const Case& c : cases) {
@@ -263,10 +263,10 @@ TEST_F(VistradaToolWithTestClasses, RenderAndBenchRefuseBadArguments) {
         {tool("render") + " -o x.png", 64, "give one of --tick, --time or --frames"},
         {tool("render") + " --tick 1 --time 2 -o x.png", 64, "give one of"},
         {tool("render") + " --tick 1", 64, "where to?"},
-        {tool("render") + " --tick 1 --size 0x5 -o x.png", 64, "--size needs WxH"},
+        {tool("render") + " --tick 1 --size 0x5 -o x.png", 64, "--size: 0x5 is outside 1x1 to 8192x8192"},
         {tool("render") + " --frames 10 -o out", 64, "FROM:TO:STEP"},
-        {tool("render") + " --tick 1 -o /no/such/dir/x.png", 1, "cannot write"},
-        {tool("bench") + " --frames 0", 64, "--frames needs a count"},
+        {tool("render") + " --tick 1 -o /no/such/dir/x.png", 73, "cannot create '/no/such/dir/x.png'"},
+        {tool("bench") + " --frames 0", 64, "--frames: Value 0 not in range 1 to 1000000"},
     };
     for (const Case& c : cases) {
         const Result result = run_tool(c.arguments);
@@ -290,7 +290,7 @@ TEST_F(VistradaTool, HelpListsTheCommands) {
     EXPECT_NE(overview.out.find("info"), std::string::npos);
     const Result info_help = run_tool("info --help");
     EXPECT_EQ(info_help.status, 0);
-    EXPECT_NE(info_help.out.find("usage: vistrada info DOC [--json]"), std::string::npos);
+    EXPECT_NE(info_help.out.find("usage: vistrada info DOC [--json] [--plugins DIR]"), std::string::npos);
 }
 
 }  // namespace

@@ -2,29 +2,16 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
-#include <memory>
+
+#include "platform/whole_file.h"
 
 namespace vistrada::tools {
 
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
-
-bool write_png_rgb(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
-                   std::string& error) {
+bool encode_png_rgb(const std::vector<uint8_t>& rgb, int width, int height, std::vector<uint8_t>& png,
+                    std::string& error) {
     if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height) * 3) {
         error = "no picture to write";
-        return false;
-    }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
         return false;
     }
     png_image image;
@@ -33,11 +20,31 @@ bool write_png_rgb(const std::string& path, const std::vector<uint8_t>& rgb, int
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
     image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_stdio(&image, file.get(), 0, rgb.data(), width * 3, nullptr)) {
-        error = "cannot encode '" + path + "': " + image.message;
+    // The first call measures, the second writes.
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), width * 3, nullptr)) {
+        png.resize(size);
+        if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), width * 3, nullptr)) {
+            png.resize(size);
+            return true;
+        }
+    }
+    error = image.message;
+    png_image_free(&image);
+    return false;
+}
+
+bool write_png_rgb(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
+                   std::string& error) {
+    std::vector<uint8_t> png;
+    if (!encode_png_rgb(rgb, width, height, png, error)) {
+        error = "cannot encode '" + path + "': " + error;
         return false;
     }
-    return true;
+    std::string why;
+    if (write_whole_file(path, png, why) == WriteFailure::kNone) return true;
+    error = "cannot write '" + path + "': " + why;
+    return false;
 }
 
 bool read_png_rgb(const std::string& path, std::vector<uint8_t>& rgb, int& width, int& height, std::string& error) {

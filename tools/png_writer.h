@@ -7,8 +7,13 @@
 
 namespace vistrada::tools {
 
-// 8-bit RGB, top row first. False (with `error` set) when the file cannot be
-// written.
+// 8-bit RGB, top row first, as PNG bytes. False (with `error` set) when
+// libpng cannot encode it.
+bool encode_png_rgb(const std::vector<uint8_t>& rgb, int width, int height, std::vector<uint8_t>& png,
+                    std::string& error);
+
+// The same into a file, written whole or not at all (platform/whole_file.h).
+// False (with `error` set) when the file cannot be written.
 bool write_png_rgb(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height,
                    std::string& error);
 

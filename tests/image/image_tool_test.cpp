@@ -95,16 +95,18 @@ TEST_F(ImportCommand, RefusalsWriteNothing) {
     struct Case {
         std::string arguments;
         int status;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {doc_ + " " + dir_.file("broken.png"), 1, "cannot be imported with \"VLM PNG Image\": PNG: "},
-        {doc_ + " " + png_ + " " + dir_.file("notes.txt"), 1, "no importer takes"},
-        {doc_ + " " + dir_.file("missing.png"), 1, "is not a file"},
-        {doc_ + " --new " + png_, 1, "exists; --new would replace it"},
+        {doc_ + " " + dir_.file("broken.png"), 65,
+         "broken.png': cannot be imported with \"VLM PNG Image\": PNG: "},
+        {doc_ + " " + png_ + " " + dir_.file("notes.txt"), 65, "notes.txt': no importer takes it"},
+        {doc_ + " " + dir_.file("missing.png"), 66, "cannot read '" + dir_.file("missing.png") + "': no such file"},
+        {doc_ + " " + dir_.path().string(), 66, "': not a regular file"},
+        {doc_ + " --new " + png_, 64, "exists; --new would replace it"},
         {dir_.file("absent.vdoc") + " " + png_, 3, "Cannot open file for input."},
-        {doc_, 64, "which images?"},
-        {"--frobnicate " + doc_ + " " + png_, 64, "unknown option"},
+        {doc_, 64, "vistrada import: command line: IMAGE is required"},
+        {"--frobnicate " + doc_ + " " + png_, 64, "not expected: --frobnicate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -129,7 +131,7 @@ TEST_F(ImportCommand, EveryTestdataImageImportsOrIsRefusedWithAReason) {
     EXPECT_TRUE(contains(good.out, "PAL 32x32 | ")) << good.out;
     for (const char* refused : {"/jpeg/monkey12.jpg", "/jpeg2000/p1_07.j2k", "/png/xcrn0g04.png"}) {
         const Result result = run_tool("import " + doc_ + " " + dir + refused);
-        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_EQ(result.status, 65) << result.out;
         EXPECT_TRUE(contains(result.out, "cannot be imported")) << result.out;
     }
 }

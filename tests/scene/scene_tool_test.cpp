@@ -167,14 +167,14 @@ TEST_F(SceneTool, BrokenFilesAndCommandLines) {
         {"scene info " + dir_.file("missing.scene"), 3, "cannot open"},
         {"scene info " + dir_.file("text.scene"), 6, "header"},
         {"scene dump " + dir_.file("cut.scene"), 5, "ends inside the record"},
-        {"scene info", 64, "which scene file?"},
-        {"scene info a b", 64, "only one"},
-        {"scene info --xml " + scene_, 64, "unknown option"},
-        {"scene", 64, "which subcommand"},
-        {"scene frobnicate", 64, "unknown subcommand"},
-        {"scene resave " + scene_, 64, "input and an output"},
-        {"scene resave " + scene_ + " " + dir_.file("no/dir/x.scene"), 1, "cannot write"},
-        {"scene dump " + scene_ + " -o", 64, "-o needs a file"},
+        {"scene info", 64, "vistrada scene info: command line: FILE is required"},
+        {"scene info a b", 64, "not expected: b"},
+        {"scene info --xml " + scene_, 64, "not expected: --xml"},
+        {"scene", 64, "vistrada scene: command line: A subcommand is required"},
+        {"scene frobnicate", 64, "vistrada scene: command line: unknown command 'frobnicate'"},
+        {"scene resave " + scene_, 64, "OUT is required"},
+        {"scene resave " + scene_ + " " + dir_.file("no/dir/x.scene"), 73, "cannot create"},
+        {"scene dump " + scene_ + " -o", 64, "--output: 1 required"},
     };
     for (const Case& c : cases) {
         const Result result = RunTool(c.arguments);
