@@ -38,9 +38,10 @@ std::vector<std::filesystem::path> list_modules(const char* directory, std::erro
 
 }  // namespace
 
+// A library without the four exports is no plug-in module (the sound
+// module lies beside them): not an error worth reporting beyond debug output.
 bool PluginModule::fail(const std::string& why) {
     library_.close();
-    error_ = why;
     debug_output("DLL_IFACE: " + why + "\n");
     return false;
 }
@@ -85,7 +86,8 @@ void ClassRegistry::load_plugins(const char* directory) {
         auto module = std::make_unique<PluginModule>();
         if (!module->bind(path.string())) {
             debug_output("Failed.\n");
-            plugin_problems_.push_back(path.string() + ": " + module->error());
+            // The loader's message names the file already.
+            if (!module->error().empty()) plugin_problems_.push_back(module->error());
             continue;
         }
         const int version = module->api_version();

@@ -28,7 +28,8 @@ public:
     int classdesc_count() const { return get_classdesc_count_(); }
     PluginClass::ClassDescC* classdesc(int index) const { return get_classdesc_(index); }
     const char* dll_name() const { return get_dll_name_(); }
-    // Why bind failed: the loader's message or the missing export.
+    // Why the loader refused the library (empty when it loaded but lacks
+    // the exports of a plug-in module).
     const std::string& error() const { return error_; }
 
 private:
@@ -53,8 +54,8 @@ public:
     // ---- In slot order ----
     virtual ~ClassRegistry();  // unloads the modules; descriptors are static
     virtual void load_plugins(const char* directory);
-    // What load_plugins could not load, one "what: why" each (a missing
-    // directory, a module the loader refuses, a wrong API version).
+    // What load_plugins could not load, one "what: why" each (a directory
+    // it cannot read, a module the loader refuses, a wrong API version).
     const std::vector<std::string>& plugin_problems() const { return plugin_problems_; }
     virtual void register_class(PluginClass::ClassDescC* descriptor);
     virtual PluginObject* create(const ClassId& id);
