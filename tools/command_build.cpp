@@ -64,7 +64,14 @@ int run_build(const BuildOptions& options) {
         return fail("build", path.string() + ": " + line_and_column(text, parse_error.byte ? parse_error.byte - 1 : 0),
                     "not JSON: " + json_reason(parse_error.what()), kDataError);
     } catch (const nlohmann::json::exception& json_error) {
-        return fail("build", path.string(), "not usable JSON: " + json_reason(json_error.what()), kDataError);
+        // A number beyond a double: "number overflow parsing '1e400'" names
+        // the number, not where it is; find it.
+        const std::string reason = json_reason(json_error.what());
+        const size_t quote = reason.find('\'');
+        const size_t at = quote == std::string::npos ? std::string::npos
+                                                     : text.find(reason.substr(quote + 1, reason.rfind('\'') - quote - 1));
+        const std::string where = at == std::string::npos ? "" : ": " + line_and_column(text, at);
+        return fail("build", path.string() + where, "not usable JSON: " + reason, kDataError);
     }
     ClassRegistry registry;
     if (const int status = setup_command_registry("build", registry, options.plugins)) return status;

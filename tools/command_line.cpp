@@ -231,7 +231,7 @@ int save_document_output(const std::string& command, const std::string& path, Do
 }
 
 int finish_standard_output(const std::string& command) {
-    errno = 0;
+    // errno still holds the reason of a write that failed earlier.
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     return fail(command, "cannot write the output", errno ? std::strerror(errno) : "a write failed", kIoError);
 }

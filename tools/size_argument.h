@@ -5,9 +5,10 @@
 
 namespace vistrada::tools {
 
-// The largest frame the tool draws off-screen, each side: a 8192 x 8192
-// frame takes about 1 GiB between the GL's buffers and the read-back copy;
-// twice as wide takes four times that.
+// The largest frame the tool draws off-screen, each side: an 8192 x 8192
+// frame takes about 0.8 GB between the GL's buffers and the read-back copy
+// (and 5 s with Mesa's software renderer); twice as wide takes four times
+// that. The GL's own limit may be lower (the renderer checks it).
 inline constexpr int kMaxFrameSide = 8192;
 // Layouts and screens.
 inline constexpr int kMaxLayoutSide = 16384;
