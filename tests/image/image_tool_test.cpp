@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 
 #include "tests/support/image_files.h"
 #include "tests/support/run_tool.h"
@@ -119,6 +120,37 @@ TEST_F(ImportCommand, RefusalsWriteNothing) {
     EXPECT_EQ(help.status, 0);
     for (const char* option : {"-o OUT", "--new [WxH]", "--layers", "--plugins DIR"})
         EXPECT_TRUE(contains(help.out, option)) << option;
+}
+
+// Pictures the player cannot show in colour import (the player keeps its
+// behaviour), with a warning that says how to convert them.
+TEST_F(ImportCommand, WarnsOfPicturesThePlayerCannotShowInColour) {
+    testing::PngPicture deep;
+    deep.width = deep.height = 4;
+    deep.colour_type = 2;
+    deep.bit_depth = 16;
+    deep.samples.assign(4 * 4 * 3, 40000);
+    testing::write_file(dir_.file("deep.png"), testing::encode_png(deep));
+    testing::write_file(dir_.file("grey.jpg"), testing::encode_jpeg(8, 8, 1, testing::test_pattern(8, 8, 1)));
+    struct Case {
+        std::string image;
+        const char* warning;  // null: none
+    };
+    const Case cases[] = {
+        {dir_.file("deep.png"), "which the player draws untextured (a white box); convert it to 8-bit"},
+        {dir_.file("grey.jpg"), "which the player uses as an alpha texture"},
+        {png_, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        const Result result = run_tool("import " + dir_.file("warned.vdoc") + " --new " + c.image);
+        EXPECT_EQ(result.status, 0) << result.out;
+        EXPECT_EQ(contains(result.out, "warning:"), c.warning != nullptr) << result.out;
+        if (c.warning) {
+            EXPECT_TRUE(contains(result.out, c.warning)) << result.out;
+        }
+        std::filesystem::remove(dir_.file("warned.vdoc"));
+    }
 }
 
 TEST_F(ImportCommand, EveryTestdataImageImportsOrIsRefusedWithAReason) {
