@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "scene/kyr_stream.h"
@@ -133,6 +134,36 @@ TEST_F(SceneTool, DumpWritesTheExpandedTree) {
     EXPECT_NE(text.find("KyrSmartVector3fDataContainer"), std::string::npos);
     const Result to_stdout = RunTool("scene dump " + scene_);
     EXPECT_EQ(to_stdout.out.size(), text.size());
+}
+
+// Two dumps of one file are the same (objects named by their place in save
+// order, not their address), and names cannot forge lines or send escapes.
+TEST_F(SceneTool, DumpsAreRepeatableAndShowNamesPrintable) {
+    KyrStream stream;
+    testing::FillSampleStream(stream, false);
+    stream.GetObjectAt(0)->SetName("root\n  this = forged\x1B[2J");
+    ASSERT_TRUE(stream.SaveFile(scene_.c_str()));
+    const Result first = RunTool("scene dump " + scene_);
+    const Result second = RunTool("scene dump " + scene_);
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_NE(first.out.find("KyrNode <root\\x0A  this = forged\\x1B[2J>"), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find('\x1B'), std::string::npos);
+    EXPECT_NE(first.out.find("this = #0\n"), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find("this = 0x"), std::string::npos);
+    const Result text = RunTool("scene info " + scene_);
+    EXPECT_NE(text.out.find("[0] KyrNode \"root\\x0A  this = forged\\x1B[2J\""), std::string::npos) << text.out;
+    const Result json = RunTool("scene info --json " + scene_);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["objects"][0]["name"], "root\n  this = forged\x1B[2J");
+}
+
+TEST_F(SceneTool, OutputsThatCannotBeWrittenFail) {
+    for (const std::string& arguments : {"scene resave " + scene_ + " /dev/full", "scene dump " + scene_ + " -o /dev/full",
+                                         "scene info --json " + scene_ + " >/dev/full"})
+        EXPECT_EQ(RunTool(arguments).status, 74) << arguments;
+    const Result kept = RunTool("scene resave " + scene_ + " /dev/null");
+    EXPECT_EQ(kept.status, 0) << kept.out;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 TEST_F(SceneTool, ResaveWritesTheSameBytesButTheIDOfRebuiltNormals) {
