@@ -155,7 +155,7 @@ TEST_F(ImportCommand, WarnsOfPicturesThePlayerCannotShowInColour) {
 
 TEST_F(ImportCommand, EveryTestdataImageImportsOrIsRefusedWithAReason) {
     const std::string dir = testing::testdata_dir();
-    if (dir.empty()) GTEST_SKIP() << "no ../shared/testdata";
+    ASSERT_FALSE(dir.empty()) << "no tests/data";
     const Result good = run_tool("import " + doc_ + " --new " + dir + "/jpeg/testimgari.jpg " + dir +
                                  "/jpeg2000/subsampling_2.jp2 " + dir + "/png/tbbn3p08.png");
     ASSERT_EQ(good.status, 0) << good.out;
