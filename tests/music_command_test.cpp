@@ -55,6 +55,7 @@ TEST(MusicCommand, ReportsWhatItCannotPlay) {
     EXPECT_EQ(run_tool("").status, 64);
     EXPECT_EQ(run_tool("a.mp3 b.mp3").status, 64);
     EXPECT_EQ(run_tool("a.mp3 --seconds soon").status, 64);
+    EXPECT_EQ(run_tool("a.mp3 --seconds 0").status, 64) << "to play to the end, leave --seconds out";
 }
 
 }  // namespace

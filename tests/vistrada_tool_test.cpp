@@ -68,6 +68,7 @@ TEST_F(VistradaTool, InfoJsonFollowsTheSchema) {
 TEST_F(VistradaTool, BrokenDocumentsPrintTheReportAndExitWithTheStatus) {
     testing::write_file(dir_.file("magic.vdoc"), testing::RawBytes().magic().bytes());
     testing::write_file(dir_.file("other.vdoc"), testing::RawBytes().text("not a document at all").bytes());
+    testing::write_file(dir_.file("empty.vdoc"), {});
     struct Case {
         std::string arguments;
         int status;
@@ -76,6 +77,7 @@ TEST_F(VistradaTool, BrokenDocumentsPrintTheReportAndExitWithTheStatus) {
     const Case cases[] = {
         {"info " + dir_.file("magic.vdoc"), 2, "Load Error: Loading file failed."},
         {"info " + dir_.file("other.vdoc"), 6, "Load Error: File is in wrong format."},
+        {"info " + dir_.file("empty.vdoc"), 6, "Load Error: File is in wrong format."},  // the magic is missing
         {"info " + dir_.file("missing.vdoc"), 3, "Load Error: Cannot open file for input."},
         {"info", 64, "vistrada info: command line: DOC is required"},
         {"info --bogus " + sample_, 64, "vistrada info: command line: The following argument was not expected: --bogus"},
@@ -279,6 +281,21 @@ TEST_F(VistradaToolWithTestClasses, RenderAndBenchRefuseBadArguments) {
         EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.out;
         EXPECT_NE(result.out.find(c.says), std::string::npos) << c.arguments << "\n" << result.out;
     }
+}
+
+TEST_F(VistradaToolWithTestClasses, LayoutsBeyondTheLargestFrameNeedASize) {
+    Document document;
+    testing::fill_test_document(document);
+    document.composition->set_layout_size(9000, 30);
+    ASSERT_EQ(save_document_file(dir_.file("wide.vdoc").c_str(), document), 0u);
+    const std::string wide = dir_.file("wide.vdoc") + " --plugins " + plugins_.string();
+    const Result refused = run_tool("render " + wide + " --tick 0 -o " + dir_.file("x.png"));
+    EXPECT_EQ(refused.status, 65);
+    EXPECT_NE(refused.out.find("vistrada render: cannot draw a 9000x30 layout: frames are 1x1 to 8192x8192; give "
+                               "--size WxH"),
+              std::string::npos)
+        << refused.out;
+    EXPECT_EQ(run_tool("render " + wide + " --tick 0 --size 90x30 -o " + dir_.file("x.png")).status, 0);
 }
 
 TEST_F(VistradaToolWithTestClasses, BenchPrintsItsFigures) {

@@ -60,6 +60,10 @@ CLI::Option* add_plugins_option(CLI::App& command, std::string& directory);
 CLI::Option* add_size_option(CLI::App& command, const char* name, int& width, int& height, int max_side,
                              const std::string& description);
 
+// 0 when a frame of the layout's (or --size's) size can be drawn, else says
+// why and returns kDataError.
+int check_frame_size(const std::string& command, int width, int height, int min_side = 1);
+
 // "vistrada CMD: what: why" on stderr; returns `status`.
 int fail(const std::string& command, const std::string& what, const std::string& why, int status);
 // A command line whose parts are right but do not fit together.

@@ -123,10 +123,7 @@ int run_bench(const BenchOptions& options) {
     const int layout_height = document.composition->get_layout_height();
     const int width = options.width ? options.width : layout_width;
     const int height = options.height ? options.height : layout_height;
-    if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
-        return fail("bench", string_printf("cannot draw a %dx%d layout", width, height),
-                    string_printf("frames are 1x1 to %dx%d; give --size WxH", kMaxFrameSide, kMaxFrameSide),
-                    kDataError);
+    if (const int status = check_frame_size("bench", width, height)) return status;
 
     std::string error;
     BenchResult measured, floor;

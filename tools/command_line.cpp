@@ -199,6 +199,14 @@ CLI::Option* add_size_option(CLI::App& command, const char* name, int& width, in
             "WxH"));
 }
 
+int check_frame_size(const std::string& command, int width, int height, int min_side) {
+    if (width >= min_side && height >= min_side && width <= kMaxFrameSide && height <= kMaxFrameSide) return 0;
+    return fail(command, "cannot draw a " + std::to_string(width) + "x" + std::to_string(height) + " layout",
+                "frames are " + std::to_string(min_side) + "x" + std::to_string(min_side) + " to " +
+                    std::to_string(kMaxFrameSide) + "x" + std::to_string(kMaxFrameSide) + "; give --size WxH",
+                kDataError);
+}
+
 int fail(const std::string& command, const std::string& what, const std::string& why, int status) {
     std::fprintf(stderr, "vistrada %s: %s: %s\n", command.c_str(), what.c_str(), why.c_str());
     return status;

@@ -126,11 +126,7 @@ int video_size(const RenderOptions& options, const Composition& composition, int
     // that size would.
     width = composition.get_layout_width() + composition.get_layout_width() % 2;
     height = composition.get_layout_height() + composition.get_layout_height() % 2;
-    if (width < 2 || height < 2 || width > kMaxFrameSide || height > kMaxFrameSide)
-        return fail(kCommand, string_printf("cannot capture a %dx%d layout", composition.get_layout_width(),
-                                            composition.get_layout_height()),
-                    string_printf("frames are 2x2 to %dx%d; give --size WxH", kMaxFrameSide, kMaxFrameSide),
-                    kDataError);
+    if (const int status = check_frame_size(kCommand, width, height, 2)) return status;
     if (width != composition.get_layout_width() || height != composition.get_layout_height())
         std::fprintf(stderr, "vistrada render: the layout is %dx%d; the video is %dx%d (H.264 needs even sizes)\n",
                      composition.get_layout_width(), composition.get_layout_height(), width, height);
@@ -203,11 +199,7 @@ int capture_video(const RenderOptions& options, Document& document) {
 int frame_size(const RenderOptions& options, const Composition& composition, int& width, int& height) {
     width = options.width ? options.width : composition.get_layout_width();
     height = options.height ? options.height : composition.get_layout_height();
-    if (width < 1 || height < 1 || width > kMaxFrameSide || height > kMaxFrameSide)
-        return fail(kCommand, string_printf("cannot draw a %dx%d layout", width, height),
-                    string_printf("frames are 1x1 to %dx%d; give --size WxH", kMaxFrameSide, kMaxFrameSide),
-                    kDataError);
-    return 0;
+    return check_frame_size(kCommand, width, height);
 }
 
 int render_pictures(const RenderOptions& options, Document& document) {
