@@ -110,9 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 24) return 0;
     vistrada::KyrStream stream;
     if (!stream.LoadBuffer(0, static_cast<int32_t>(size), data)) return 0;
-    Exercise(stream);
+    // The reports as `vistrada scene` makes them: before any host binds the
+    // images (Exercise's host context is gone when it returns).
     const std::string json = vistrada::tools::scene_to_json(stream, "fuzz.scene").dump(2);
     const std::string dump = vistrada::tools::scene_dump_text(stream, "fuzz.scene");
+    Exercise(stream);
     std::vector<uint8_t> body;
     if (!stream.SaveBuffer(body)) __builtin_trap();  // a loaded graph always saves
     vistrada::KyrStream again;
