@@ -88,6 +88,12 @@ TEST_F(VistradaTool, BrokenDocumentsPrintTheReportAndExitWithTheStatus) {
         EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.out;
         EXPECT_NE(result.out.find(c.says), std::string::npos) << c.arguments << "\n" << result.out;
     }
+    // After the player's report, one line in the tool's style.
+    const Result other = run_tool("info " + dir_.file("other.vdoc"));
+    EXPECT_NE(other.out.find("vistrada info: cannot load '" + dir_.file("other.vdoc") +
+                             "': not a Vistrada document (status 6)\n"),
+              std::string::npos)
+        << other.out;
 }
 
 // A document of the test fixtures, read through the test classes' module.

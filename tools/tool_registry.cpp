@@ -39,6 +39,17 @@ std::vector<std::string> missing_classes(const std::string& report) {
     return classes;
 }
 
+// The player's load statuses, as the tool's help lists them.
+std::string load_status_meaning(uint32_t status) {
+    switch (status) {
+        case 2: return "its data ended after the magic (status 2)";
+        case 3: return "it cannot be opened, or it names no device driver (status 3)";
+        case 5: return "a read error or a class nobody provides (status 5)";
+        case 6: return "not a Vistrada document (status 6)";
+    }
+    return "status " + std::to_string(status);
+}
+
 std::string joined(const std::vector<std::string>& parts) {
     std::string text;
     for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
@@ -80,6 +91,7 @@ int load_with_hints(const std::string& command, const std::string& path, const s
     const uint32_t status = load();
     set_message_box_sink(previous);
     if (status == 0) return 0;
+    fail(command, "cannot load '" + path + "'", load_status_meaning(status), 0);
     const std::vector<std::string> classes = missing_classes(report);
     if (!classes.empty()) {
         const std::vector<std::string> modules = modules_beside(path);
