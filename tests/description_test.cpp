@@ -278,5 +278,21 @@ TEST_F(DescriptionTest, BuildRefusesValuesAndFilesItMustNotTake) {
     EXPECT_NE(no_folder.out.find("cannot read '" + dir_.file("none") + "': no such file"), std::string::npos);
 }
 
+// A file size limit makes unpack's writes fail part way, as a full disk
+// does: it says so, exits 74 and leaves no folder of its own behind.
+TEST_F(DescriptionTest, AFailedUnpackLeavesNoFolderBehind) {
+    const std::string sample = dir_.file("sample.vdoc");
+    ASSERT_EQ(testing::run_tool(VISTRADA_TOOL, "sample " + sample).status, 0);
+    const std::string folder = dir_.file("unpacked");
+    const auto limited = testing::run_tool(
+        "sh -c \"trap '' XFSZ; ulimit -f 2; " + std::string(VISTRADA_TOOL) + " unpack " + sample + " " + folder + "\"",
+        "");
+    EXPECT_EQ(limited.status, 74) << limited.out;
+    EXPECT_NE(limited.out.find("vistrada unpack: cannot write '" + folder + "/document.json': File too large"),
+              std::string::npos)
+        << limited.out;
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
 }  // namespace
 }  // namespace vistrada

@@ -262,6 +262,23 @@ TEST_F(VistradaToolWithTestClasses, RenderDrawsFramesAsThePlayerWould) {
     EXPECT_EQ(read_picture((dir_.path() / "seq" / "frame_000003.png").string()).at(5, 5), grey);
 }
 
+// No file may be written at all (a full disk): the first frame fails with
+// the reason, and no empty or partial PNG is left behind.
+TEST_F(VistradaToolWithTestClasses, FramesThatCannotBeWrittenLeaveNothing) {
+    const std::string quads = dir_.file("quads.vdoc");
+    write_quad_document(quads);
+    const std::string frames = dir_.file("frames");
+    const Result full = testing::run_tool("sh -c \"trap '' XFSZ; ulimit -f 0; " + std::string(VISTRADA_TOOL) +
+                                              " render " + quads + " --frames 0:3000:1000 -o " + frames +
+                                              " --plugins " + plugins_.string() + "\"",
+                                          "");
+    EXPECT_EQ(full.status, 74) << full.out;
+    EXPECT_NE(full.out.find("vistrada render: cannot write '" + frames + "/frame_000000.png': File too large"),
+              std::string::npos)
+        << full.out;
+    EXPECT_TRUE(std::filesystem::is_empty(frames)) << "no 0-byte or partial frames";
+}
+
 TEST_F(VistradaToolWithTestClasses, RenderAndBenchRefuseBadArguments) {
     struct Case {
         std::string arguments;
