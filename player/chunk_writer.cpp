@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "base/little_endian.h"
+#include "base/whole_file.h"
 #include "player/chunk_status.h"
 #include "player/file_list.h"
 
@@ -18,21 +19,6 @@ namespace {
 
 void put_u32_at(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
     write_little_endian(bytes.data() + offset, value);
-}
-
-bool write_file_replacing(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temporary = path + ".partial";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    std::error_code error;
-    if (written && closed) {
-        std::filesystem::rename(temporary, path, error);
-        if (!error) return true;
-    }
-    std::filesystem::remove(temporary, error);
-    return false;
 }
 
 }  // namespace
@@ -60,7 +46,8 @@ uint32_t ChunkWriter::close() {
     if (!open_ || !open_chunks_.empty()) return kNotOpen;
     open_ = false;
     if (path_.empty()) return kOk;
-    return write_file_replacing(path_, bytes_) ? kOk : kReadError;
+    std::string error;
+    return write_whole_file(path_, bytes_, error) == WriteFailure::kNone ? kOk : kReadError;
 }
 
 uint32_t ChunkWriter::begin_chunk(uint32_t id, uint32_t version) {

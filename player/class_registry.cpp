@@ -23,9 +23,8 @@ Fn find_export(const DynamicLibrary& library, const char* decorated, const char*
 
 // Plug-in modules of a directory, in name order so that loading is
 // repeatable.
-std::vector<std::filesystem::path> list_modules(const char* directory) {
+std::vector<std::filesystem::path> list_modules(const char* directory, std::error_code& error) {
     std::vector<std::filesystem::path> found;
-    std::error_code error;
     std::filesystem::directory_iterator it(directory, error);
     if (error) return found;
     for (const auto& entry : it) {
@@ -39,33 +38,29 @@ std::vector<std::filesystem::path> list_modules(const char* directory) {
 
 }  // namespace
 
+// A library without the four exports is no plug-in module (the sound
+// module lies beside them): not an error worth reporting beyond debug output.
+bool PluginModule::fail(const std::string& why) {
+    library_.close();
+    debug_output("DLL_IFACE: " + why + "\n");
+    return false;
+}
+
 bool PluginModule::bind(const std::string& path) {
-    if (!library_.open(path)) return false;
+    error_.clear();
+    if (!library_.open(path)) {
+        error_ = library_.error();
+        return false;
+    }
     get_classdesc_count_ = find_export<mi::GetClassDescCountFn>(library_, mi::kGetClassDescCountDecorated,
                                                                mi::kGetClassDescCount);
-    if (!get_classdesc_count_) {
-        library_.close();
-        debug_output("DLL_IFACE: class_desc_count failed\n");
-        return false;
-    }
+    if (!get_classdesc_count_) return fail("class_desc_count failed");
     get_api_version_ = find_export<mi::GetApiVersionFn>(library_, mi::kGetApiVersionDecorated, mi::kGetApiVersion);
-    if (!get_api_version_) {
-        library_.close();
-        debug_output("DLL_IFACE: class_api_version failed\n");
-        return false;
-    }
+    if (!get_api_version_) return fail("class_api_version failed");
     get_dll_name_ = find_export<mi::GetDllNameFn>(library_, mi::kGetDllNameDecorated, mi::kGetDllName);
-    if (!get_dll_name_) {
-        library_.close();
-        debug_output("DLL_IFACE: class_dll_name failed\n");
-        return false;
-    }
+    if (!get_dll_name_) return fail("class_dll_name failed");
     get_classdesc_ = find_export<mi::GetClassDescFn>(library_, mi::kGetClassDescDecorated, mi::kGetClassDesc);
-    if (!get_classdesc_) {
-        library_.close();
-        debug_output("DLL_IFACE: class_classdesc failed\n");
-        return false;
-    }
+    if (!get_classdesc_) return fail("class_classdesc failed");
     return true;
 }
 
@@ -82,18 +77,26 @@ ClassRegistry::~ClassRegistry() {
 // changed: the launcher's progress thread may be opening files meanwhile.
 void ClassRegistry::load_plugins(const char* directory) {
     if (!directory) return;
-    for (const auto& path : list_modules(directory)) {
+    std::error_code error;
+    const auto modules = list_modules(directory, error);
+    if (error) plugin_problems_.push_back(string_printf("%s: %s", directory, error.message().c_str()));
+    for (const auto& path : modules) {
         const std::string file_name = path.filename().string();
         debug_output(string_printf("Loading plugin %s...\n", file_name.c_str()));
         auto module = std::make_unique<PluginModule>();
         if (!module->bind(path.string())) {
             debug_output("Failed.\n");
+            // The loader's message names the file already.
+            if (!module->error().empty()) plugin_problems_.push_back(module->error());
             continue;
         }
         const int version = module->api_version();
         debug_output(string_printf("API version: %d.%d\n", (version >> 16) & 0xFFFF, version & 0xFFFF));
         if (version != mi::kApiVersion) {
             debug_output("Failed.\n");
+            plugin_problems_.push_back(string_printf("%s: API version %d.%d, not %d.%d", path.c_str(),
+                                                     (version >> 16) & 0xFFFF, version & 0xFFFF,
+                                                     (mi::kApiVersion >> 16) & 0xFFFF, mi::kApiVersion & 0xFFFF));
             continue;
         }
         debug_output(string_printf("%d classes\n", module->classdesc_count()));

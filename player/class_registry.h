@@ -28,9 +28,15 @@ public:
     int classdesc_count() const { return get_classdesc_count_(); }
     PluginClass::ClassDescC* classdesc(int index) const { return get_classdesc_(index); }
     const char* dll_name() const { return get_dll_name_(); }
+    // Why the loader refused the library (empty when it loaded but lacks
+    // the exports of a plug-in module).
+    const std::string& error() const { return error_; }
 
 private:
+    bool fail(const std::string& why);
+
     DynamicLibrary library_;
+    std::string error_;
     module_interface::GetClassDescCountFn get_classdesc_count_ = nullptr;
     module_interface::GetClassDescFn get_classdesc_ = nullptr;
     module_interface::GetApiVersionFn get_api_version_ = nullptr;
@@ -48,6 +54,9 @@ public:
     // ---- In slot order ----
     virtual ~ClassRegistry();  // unloads the modules; descriptors are static
     virtual void load_plugins(const char* directory);
+    // What load_plugins could not load, one "what: why" each (a directory
+    // it cannot read, a module the loader refuses, a wrong API version).
+    const std::vector<std::string>& plugin_problems() const { return plugin_problems_; }
     virtual void register_class(PluginClass::ClassDescC* descriptor);
     virtual PluginObject* create(const ClassId& id);
     virtual int get_class_count();
@@ -66,6 +75,7 @@ private:
     };
     std::vector<std::unique_ptr<PluginModule>> modules_;
     std::vector<Entry> entries_;
+    std::vector<std::string> plugin_problems_;
 };
 
 }  // namespace vistrada

@@ -351,13 +351,13 @@ TEST_F(CaptureTool, BadInputGivesAClearErrorAndNoVideo) {
         const char* says;
     };
     const Case cases[] = {
-        {" --video /no/such/dir/out.mp4", 1, "cannot write '/no/such/dir/out.mp4'"},
-        {video + " --codec nosuchcodec", 1, "no video encoder 'nosuchcodec'"},
-        {video + " --music " + dir_.file("missing.mp3"), 1, "cannot read the music"},
-        {video + " --music " + dir_.file("junk.mp3"), 1, "cannot use the music"},
+        {" --video /no/such/dir/out.mp4", 73, "cannot write '/no/such/dir/out.mp4'"},
+        {video + " --codec nosuchcodec", 73, "no video encoder 'nosuchcodec'"},
+        {video + " --music " + dir_.file("missing.mp3"), 66, "cannot read the music"},
+        {video + " --music " + dir_.file("junk.mp3"), 73, "cannot use the music"},
         {video + " --size 81x60", 64, "even width and height"},
-        {video + " --fps 0", 64, "--fps needs frames per second"},
-        {video + " --crf 99", 64, "--crf needs a number"},
+        {video + " --fps 0", 64, "--fps: Value 0 not in range 1 to 1000"},
+        {video + " --crf 99", 64, "--crf: Value 99 not in range 0 to 51"},
         {video + " --tick 5", 64, "leave out --tick"},
         {" --tick 5 -o x.png --fps 10", 64, "go with --video"},
     };

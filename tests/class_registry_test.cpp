@@ -89,6 +89,15 @@ TEST_F(PluginDirectory, LoadsGoodModulesAndSkipsBadOnesWithDebugLines) {
               "API version: 1.7\n"
               "Failed.\n");
 
+    // The refusals with their reasons, for the tool to report; a library
+    // without the plug-in exports (the sound module) is no refusal.
+    ASSERT_EQ(registry.plugin_problems().size(), 2u);
+    EXPECT_NE(registry.plugin_problems()[0].find("not_a_library.so: file too short"), std::string::npos)
+        << registry.plugin_problems()[0];
+    EXPECT_NE(registry.plugin_problems()[1].find("wrong_version_plugin.so: API version 1.7, not 0.7"),
+              std::string::npos)
+        << registry.plugin_problems()[1];
+
     ASSERT_EQ(registry.get_class_count(), 3);
     EXPECT_STREQ(registry.get_module_name(1), "good_plugin.so");
     EXPECT_STREQ(registry.get_module_name(2), "good_plugin.so");
@@ -118,6 +127,8 @@ TEST_F(PluginDirectory, EmptyOrMissingDirectoriesRegisterNothing) {
     registry.load_plugins(dir().file("missing").c_str());
     registry.load_plugins(nullptr);
     EXPECT_EQ(registry.get_class_count(), 0);
+    ASSERT_EQ(registry.plugin_problems().size(), 1u);
+    EXPECT_EQ(registry.plugin_problems()[0], dir().file("missing") + ": No such file or directory");
     EXPECT_EQ(std::filesystem::current_path(), cwd);
 }
 

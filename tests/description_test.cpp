@@ -2,6 +2,8 @@
 // every kind of mistake in a description is named with its place.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -216,13 +218,80 @@ TEST_F(DescriptionTest, TheCommandsSayWhereAndExitWithAStatus) {
 
     std::ofstream(dir_.file("broken.json")) << "{\n  \"music\": \"a.mp3\",\n  \"files\": [1, 2\n}\n";
     const auto broken = testing::run_tool(VISTRADA_TOOL, "build " + dir_.file("broken.json") + " -o " + dir_.file("x.vdoc"));
-    EXPECT_EQ(broken.status, 6);
+    EXPECT_EQ(broken.status, 65);
     EXPECT_NE(broken.out.find("line 4"), std::string::npos) << broken.out;
     std::ofstream(dir_.file("wrong.json")) << R"({"composition": {"layers": [{"effects": [{"class": "Nope"}]}]}})";
     const auto wrong = testing::run_tool(VISTRADA_TOOL, "build " + dir_.file("wrong.json") + " -o " + dir_.file("x.vdoc"));
-    EXPECT_EQ(wrong.status, 5);
+    EXPECT_EQ(wrong.status, 65);
     EXPECT_NE(wrong.out.find("/composition/layers/0/effects/0/class: unknown class 'Nope'"), std::string::npos)
         << wrong.out;
+}
+
+// Values out of their field's range, files that are not regular or lie
+// outside the description's folder: refused with the field's place.
+TEST_F(DescriptionTest, BuildRefusesValuesAndFilesItMustNotTake) {
+    const std::filesystem::path folder = dir_.path() / "production";
+    std::filesystem::create_directories(folder / "files");
+    testing::write_file((dir_.path() / "secret.png").string(), {'s'});
+    std::filesystem::create_symlink("../../secret.png", folder / "files" / "link.png");
+    ASSERT_EQ(mkfifo((folder / "files" / "pipe.bin").c_str(), 0600), 0);
+    struct Case {
+        const char* description;
+        const char* says;
+    };
+    const Case cases[] = {
+        {R"({"composition": {"bpm": 1e400}})", "line 1, column 25: not usable JSON: number overflow parsing '1e400'"},
+        {R"({"composition": {"bpm": 18446744073709551615}})",
+         "/composition/bpm: 18446744073709551615 is not a whole number from -2147483648 to 2147483647"},
+        {R"({"composition": {"stored_value": -1}})", "/composition/stored_value: -1 is not a whole number from 0"},
+        {R"({"composition": {"background": [1e300, 0, 0, 1]}})",
+         "/composition/background/0: 1e+300 is out of range for a single-precision number"},
+        {R"({"composition": {"width": -5}})", "/composition/width: -5 is no layout width (at least 1)"},
+        {R"({"composition": {"name": "\u0101"}})", "/composition/name: holds a character that Windows-1252 has no byte for"},
+        {R"({"files": [{"class": "VLM PNG Image", "chunks": "files/pipe.bin"}]})",
+         "/files/0/chunks: 'files/pipe.bin' is not a regular file"},
+        {R"({"files": [{"class": "VLM PNG Image", "chunks": "/dev/zero"}]})",
+         "/files/0/chunks: '/dev/zero' is outside the description's folder (build --allow-outside takes it)"},
+        {R"({"files": [{"class": "VLM PNG Image", "import": "../secret.png"}]})",
+         "/files/0/import: '../secret.png' is outside the description's folder"},
+        {R"({"files": [{"class": "VLM PNG Image", "import": "files/link.png"}]})",
+         "/files/0/import: 'files/link.png' is outside the description's folder"},
+        {R"({"files": [{"class": "VLM PNG Image", "import": "/etc/hostname"}]})",
+         "/files/0/import: '/etc/hostname' is outside the description's folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        std::ofstream((folder / "document.json").string()) << c.description;
+        const auto built = testing::run_tool(VISTRADA_TOOL, "build " + folder.string() + " -o " + dir_.file("x.vdoc"));
+        EXPECT_EQ(built.status, 65) << built.out;
+        EXPECT_NE(built.out.find(c.says), std::string::npos) << built.out;
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("x.vdoc")));
+    }
+    // An outside file is taken when asked for (and read as what it is).
+    std::ofstream((folder / "document.json").string())
+        << R"({"files": [{"class": "VLM PNG Image", "import": "../secret.png"}]})";
+    const auto outside =
+        testing::run_tool(VISTRADA_TOOL, "build " + folder.string() + " --allow-outside -o " + dir_.file("x.vdoc"));
+    EXPECT_NE(outside.out.find("'VLM PNG Image' cannot import '../secret.png'"), std::string::npos) << outside.out;
+    const auto no_folder = testing::run_tool(VISTRADA_TOOL, "build " + dir_.file("none") + " -o " + dir_.file("x.vdoc"));
+    EXPECT_EQ(no_folder.status, 66);
+    EXPECT_NE(no_folder.out.find("cannot read '" + dir_.file("none") + "': no such file"), std::string::npos);
+}
+
+// A file size limit makes unpack's writes fail part way, as a full disk
+// does: it says so, exits 74 and leaves no folder of its own behind.
+TEST_F(DescriptionTest, AFailedUnpackLeavesNoFolderBehind) {
+    const std::string sample = dir_.file("sample.vdoc");
+    ASSERT_EQ(testing::run_tool(VISTRADA_TOOL, "sample " + sample).status, 0);
+    const std::string folder = dir_.file("unpacked");
+    const auto limited = testing::run_tool(
+        "sh -c \"trap '' XFSZ; ulimit -f 2; " + std::string(VISTRADA_TOOL) + " unpack " + sample + " " + folder + "\"",
+        "");
+    EXPECT_EQ(limited.status, 74) << limited.out;
+    EXPECT_NE(limited.out.find("vistrada unpack: cannot write '" + folder + "/document.json': File too large"),
+              std::string::npos)
+        << limited.out;
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 }  // namespace

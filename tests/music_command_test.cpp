@@ -49,12 +49,13 @@ TEST(MusicCommand, ReportsWhatItCannotPlay) {
     testing::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     testing::ScopedEnv log("VISTRADA_SOUND_LOG", dir.file("stubs.txt"));
     testing::write_file(dir.file("text.mp3"), {'h', 'e', 'l', 'l', 'o'});
-    EXPECT_EQ(run_tool(dir.file("text.mp3")).status, 1);
-    EXPECT_EQ(run_tool(dir.file("missing.mp3")).status, 1);
-    EXPECT_EQ(run_tool(dir.file("text.mp3") + " --module " + dir.file("none.so")).status, 3);
+    EXPECT_EQ(run_tool(dir.file("text.mp3")).status, 65) << "not an MP3 stream";
+    EXPECT_EQ(run_tool(dir.file("missing.mp3")).status, 66);
+    EXPECT_EQ(run_tool(dir.file("text.mp3") + " --module " + dir.file("none.so")).status, 69);
     EXPECT_EQ(run_tool("").status, 64);
     EXPECT_EQ(run_tool("a.mp3 b.mp3").status, 64);
     EXPECT_EQ(run_tool("a.mp3 --seconds soon").status, 64);
+    EXPECT_EQ(run_tool("a.mp3 --seconds 0").status, 64) << "to play to the end, leave --seconds out";
 }
 
 }  // namespace

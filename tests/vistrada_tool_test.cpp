@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "device/opengl_device.h"
@@ -67,6 +68,7 @@ TEST_F(VistradaTool, InfoJsonFollowsTheSchema) {
 TEST_F(VistradaTool, BrokenDocumentsPrintTheReportAndExitWithTheStatus) {
     testing::write_file(dir_.file("magic.vdoc"), testing::RawBytes().magic().bytes());
     testing::write_file(dir_.file("other.vdoc"), testing::RawBytes().text("not a document at all").bytes());
+    testing::write_file(dir_.file("empty.vdoc"), {});
     struct Case {
         std::string arguments;
         int status;
@@ -75,16 +77,23 @@ TEST_F(VistradaTool, BrokenDocumentsPrintTheReportAndExitWithTheStatus) {
     const Case cases[] = {
         {"info " + dir_.file("magic.vdoc"), 2, "Load Error: Loading file failed."},
         {"info " + dir_.file("other.vdoc"), 6, "Load Error: File is in wrong format."},
+        {"info " + dir_.file("empty.vdoc"), 6, "Load Error: File is in wrong format."},  // the magic is missing
         {"info " + dir_.file("missing.vdoc"), 3, "Load Error: Cannot open file for input."},
-        {"info", 64, "which document?"},
-        {"info --bogus " + sample_, 64, "unknown option '--bogus'"},
-        {"frobnicate", 64, "unknown command 'frobnicate'"},
+        {"info", 64, "vistrada info: command line: DOC is required"},
+        {"info --bogus " + sample_, 64, "vistrada info: command line: The following argument was not expected: --bogus"},
+        {"frobnicate", 64, "vistrada: command line: unknown command 'frobnicate'"},
     };
     for (const Case& c : cases) {
         const Result result = run_tool(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.out;
         EXPECT_NE(result.out.find(c.says), std::string::npos) << c.arguments << "\n" << result.out;
     }
+    // After the player's report, one line in the tool's style.
+    const Result other = run_tool("info " + dir_.file("other.vdoc"));
+    EXPECT_NE(other.out.find("vistrada info: cannot load '" + dir_.file("other.vdoc") +
+                             "': not a Vistrada document (status 6)\n"),
+              std::string::npos)
+        << other.out;
 }
 
 // A document of the test fixtures, read through the test classes' module.
@@ -161,10 +170,10 @@ TEST_F(VistradaToolWithTestClasses, EvalRefusesBadArguments) {
         const char* says;
     };
     const Case cases[] = {
-        {tool("eval"), 64, "which ticks?"},
+        {tool("eval"), 64, "--ticks is required"},
         {tool("eval") + " --ticks 0:10:0", 64, "does not lead from A to B"},
         {tool("eval") + " --ticks 1 --effect 5", 64, "LAYER:EFFECT"},
-        {tool("eval") + " --ticks 1 --effect 9:0", 1, "has no effect 9:0"},
+        {tool("eval") + " --ticks 1 --effect 9:0", 64, "has no effect 9:0"},
         {"eval " + document_ + " --ticks 1", 5, "Propably missing DLL."},
     };
     for (const Case& c : cases) {
@@ -253,6 +262,23 @@ TEST_F(VistradaToolWithTestClasses, RenderDrawsFramesAsThePlayerWould) {
     EXPECT_EQ(read_picture((dir_.path() / "seq" / "frame_000003.png").string()).at(5, 5), grey);
 }
 
+// No file may be written at all (a full disk): the first frame fails with
+// the reason, and no empty or partial PNG is left behind.
+TEST_F(VistradaToolWithTestClasses, FramesThatCannotBeWrittenLeaveNothing) {
+    const std::string quads = dir_.file("quads.vdoc");
+    write_quad_document(quads);
+    const std::string frames = dir_.file("frames");
+    const Result full = testing::run_tool("sh -c \"trap '' XFSZ; ulimit -f 0; " + std::string(VISTRADA_TOOL) +
+                                              " render " + quads + " --frames 0:3000:1000 -o " + frames +
+                                              " --plugins " + plugins_.string() + "\"",
+                                          "");
+    EXPECT_EQ(full.status, 74) << full.out;
+    EXPECT_NE(full.out.find("vistrada render: cannot write '" + frames + "/frame_000000.png': File too large"),
+              std::string::npos)
+        << full.out;
+    EXPECT_TRUE(std::filesystem::is_empty(frames)) << "no 0-byte or partial frames";
+}
+
 TEST_F(VistradaToolWithTestClasses, RenderAndBenchRefuseBadArguments) {
     struct Case {
         std::string arguments;
@@ -263,16 +289,36 @@ TEST_F(VistradaToolWithTestClasses, RenderAndBenchRefuseBadArguments) {
         {tool("render") + " -o x.png", 64, "give one of --tick, --time or --frames"},
         {tool("render") + " --tick 1 --time 2 -o x.png", 64, "give one of"},
         {tool("render") + " --tick 1", 64, "where to?"},
-        {tool("render") + " --tick 1 --size 0x5 -o x.png", 64, "--size needs WxH"},
+        {tool("render") + " --tick 1 --size 0x5 -o x.png", 64, "--size: 0x5 is outside 1x1 to 8192x8192"},
         {tool("render") + " --frames 10 -o out", 64, "FROM:TO:STEP"},
-        {tool("render") + " --tick 1 -o /no/such/dir/x.png", 1, "cannot write"},
-        {tool("bench") + " --frames 0", 64, "--frames needs a count"},
+        {tool("render") + " --tick 1 -o /no/such/dir/x.png", 73, "cannot create '/no/such/dir/x.png'"},
+        {tool("bench") + " --frames 0", 64, "--frames: Value 0 not in range 1 to 1000000"},
+        {tool("render") + " --time nan -o x.png", 64, "--time: 'nan' is not a number of seconds"},
+        {tool("render") + " --time inf -o x.png", 64, "--time: 'inf' is not a number of seconds"},
+        {tool("render") + " --time 1e30 -o x.png", 64, "--time: 1e30 s is beyond the player's clock"},
+        {tool("render") + " --tick 0 --size 16384x16384 -o x.png", 64, "16384x16384 is outside 1x1 to 8192x8192"},
+        {tool("bench") + " --size 9000x10", 64, "9000x10 is outside 1x1 to 8192x8192"},
     };
     for (const Case& c : cases) {
         const Result result = run_tool(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.out;
         EXPECT_NE(result.out.find(c.says), std::string::npos) << c.arguments << "\n" << result.out;
     }
+}
+
+TEST_F(VistradaToolWithTestClasses, LayoutsBeyondTheLargestFrameNeedASize) {
+    Document document;
+    testing::fill_test_document(document);
+    document.composition->set_layout_size(9000, 30);
+    ASSERT_EQ(save_document_file(dir_.file("wide.vdoc").c_str(), document), 0u);
+    const std::string wide = dir_.file("wide.vdoc") + " --plugins " + plugins_.string();
+    const Result refused = run_tool("render " + wide + " --tick 0 -o " + dir_.file("x.png"));
+    EXPECT_EQ(refused.status, 65);
+    EXPECT_NE(refused.out.find("vistrada render: cannot draw a 9000x30 layout: frames are 1x1 to 8192x8192; give "
+                               "--size WxH"),
+              std::string::npos)
+        << refused.out;
+    EXPECT_EQ(run_tool("render " + wide + " --tick 0 --size 90x30 -o " + dir_.file("x.png")).status, 0);
 }
 
 TEST_F(VistradaToolWithTestClasses, BenchPrintsItsFigures) {
@@ -290,7 +336,159 @@ TEST_F(VistradaTool, HelpListsTheCommands) {
     EXPECT_NE(overview.out.find("info"), std::string::npos);
     const Result info_help = run_tool("info --help");
     EXPECT_EQ(info_help.status, 0);
-    EXPECT_NE(info_help.out.find("usage: vistrada info DOC [--json]"), std::string::npos);
+    EXPECT_NE(info_help.out.find("usage: vistrada info DOC [--json] [--plugins DIR]"), std::string::npos);
+}
+
+// The sample with its first scene named in Windows-1252 ("W\xE9rm", as a
+// French Windows stores "Wérm").
+void rename_warm(const std::string& path, const std::string& bytes) {
+    auto data = testing::read_file(path);
+    const std::string text(data.begin(), data.end());
+    const size_t at = text.find("Warm");
+    ASSERT_NE(at, std::string::npos);
+    std::copy(bytes.begin(), bytes.end(), data.begin() + std::ptrdiff_t(at));
+    testing::write_file(path, data);
+}
+
+TEST_F(VistradaTool, WindowsNamesAreReadAsWindows1252AndBuildBackTheSameBytes) {
+    rename_warm(sample_, "W\xE9rm");
+    const Result info = run_tool("info --json " + sample_);
+    ASSERT_EQ(info.status, 0) << info.out;
+    EXPECT_EQ(nlohmann::json::parse(info.out)["files"][3]["name"], "W\u00E9rm");
+    const Result text = run_tool("info " + sample_);
+    EXPECT_NE(text.out.find("\"W\u00E9rm\""), std::string::npos) << text.out;
+
+    const Result unpacked = run_tool("unpack " + sample_ + " " + dir_.file("unpacked"));
+    ASSERT_EQ(unpacked.status, 0) << unpacked.out;
+    EXPECT_NE(unpacked.out.find("builds back the same document"), std::string::npos) << unpacked.out;
+    const Result built = run_tool("build " + dir_.file("unpacked") + " -o " + dir_.file("again.vdoc"));
+    ASSERT_EQ(built.status, 0) << built.out;
+    EXPECT_EQ(testing::read_file(dir_.file("again.vdoc")), testing::read_file(sample_));
+}
+
+TEST_F(VistradaTool, ControlCharactersInNamesAreEscapedInText) {
+    rename_warm(sample_, "\x1B[2J");
+    const Result text = run_tool("info " + sample_);
+    ASSERT_EQ(text.status, 0) << text.out;
+    EXPECT_NE(text.out.find("\"\\x1B[2J\""), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find('\x1B'), std::string::npos) << "no raw escape reaches the terminal";
+    const Result json = run_tool("info --json " + sample_);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["files"][3]["name"], "\x1B[2J") << "JSON escapes it itself";
+}
+
+TEST_F(VistradaTool, WritersWriteThroughDevicesAndLinks) {
+    const Result to_null = run_tool("sample /dev/null");
+    EXPECT_EQ(to_null.status, 0) << to_null.out;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null")) << "never replaced by a regular file";
+
+    std::filesystem::create_symlink("target.vdoc", dir_.path() / "link.vdoc");
+    ASSERT_EQ(run_tool("sample " + dir_.file("link.vdoc")).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_.path() / "link.vdoc"));
+    EXPECT_EQ(testing::read_file(dir_.file("target.vdoc")), testing::read_file(sample_));
+}
+
+TEST_F(VistradaTool, OutputsThatCannotBeWrittenFailWithTheReason) {
+    testing::write_file(dir_.file("kept.vdoc"), {'o', 'l', 'd'});
+    struct Case {
+        std::string arguments;
+        int status;
+        const char* says;  // null: stderr goes to the full device too
+    };
+    const Case cases[] = {
+        {"sample /dev/full", 74, "vistrada sample: cannot write '/dev/full': No space left on device"},
+        {"render " + sample_ + " --tick 0 -o /dev/full", 74, "vistrada render: cannot write '/dev/full'"},
+        {"sample " + dir_.file("no/folder/x.vdoc"), 73, "cannot create"},
+        {"sample " + dir_.path().string(), 73, "a folder is there"},
+        {"info --json " + sample_ + " > /dev/full", 74, nullptr},
+        {"info " + sample_ + " > /dev/full", 74, nullptr},
+    };
+    for (const Case& c : cases) {
+        const Result result = run_tool(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.out;
+        if (c.says) {
+            EXPECT_NE(result.out.find(c.says), std::string::npos) << c.arguments << "\n" << result.out;
+        }
+    }
+    EXPECT_EQ(testing::read_file(dir_.file("kept.vdoc")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
+TEST_F(VistradaToolWithTestClasses, ReportsToAFullDiskFail) {
+    for (const std::string& report : {tool("eval") + " --ticks 0:100:1", tool("info --json")}) {
+        const Result result = run_tool(report + " > /dev/full");
+        EXPECT_EQ(result.status, 74) << report;
+    }
+    // stderr to the pipe, stdout to the full device.
+    const Result said =
+        testing::run_tool("sh -c '" + std::string(VISTRADA_TOOL) + " " + tool("eval") + " --ticks 0 2>&1 >/dev/full'", "");
+    EXPECT_EQ(said.status, 74);
+    EXPECT_NE(said.out.find("vistrada eval: cannot write the output: No space left on device"), std::string::npos)
+        << said.out;
+}
+
+TEST_F(VistradaToolWithTestClasses, EvalBoundsItsOutput) {
+    // Seven parameters in effect 0:0: 201 ticks make 1407 lines.
+    const Result refused = run_tool(tool("eval") + " --effect 0:0 --ticks 0:200:1 --max-lines 1000");
+    EXPECT_EQ(refused.status, 64);
+    EXPECT_NE(refused.out.find("201 ticks x 7 parameters make 1407 lines, more than --max-lines 1000"),
+              std::string::npos)
+        << refused.out;
+    EXPECT_EQ(refused.out.find("\"tick\""), std::string::npos) << "nothing printed";
+    const Result allowed = run_tool(tool("eval") + " --effect 0:0 --ticks 0:200:1 --max-lines 1407");
+    EXPECT_EQ(allowed.status, 0);
+    EXPECT_EQ(json_lines(allowed.out).size(), 1407u);
+}
+
+TEST_F(VistradaToolWithTestClasses, PluginProblemsAndMissingClassesAreExplained) {
+    const Result missing_folder = run_tool("info " + document_ + " --plugins " + dir_.file("nowhere"));
+    EXPECT_EQ(missing_folder.status, 66);
+    EXPECT_NE(missing_folder.out.find("vistrada info: --plugins '" + dir_.file("nowhere") + "': no such folder"),
+              std::string::npos)
+        << missing_folder.out;
+
+    testing::write_file((plugins_ / "broken.so").string(), {'n', 'o'});
+    const Result broken = run_tool(tool("info"));
+    EXPECT_EQ(broken.status, 0) << broken.out;
+    EXPECT_NE(broken.out.find("vistrada info: a plug-in module did not load: " + (plugins_ / "broken.so").string() +
+                              ": file too short"),
+              std::string::npos)
+        << broken.out;
+
+    // The document's classes live in the module beside it, not loaded.
+    std::filesystem::copy_file(TEST_CLASSES_PLUGIN, dir_.path() / "test_classes_plugin.so");
+    const Result without = run_tool("info " + document_);
+    EXPECT_EQ(without.status, 5);
+    EXPECT_NE(without.out.find("Propably missing DLL."), std::string::npos) << "the player's report stays";
+    EXPECT_NE(without.out.find("vistrada info: no loaded module provides \""), std::string::npos) << without.out;
+    EXPECT_NE(without.out.find("--plugins DIR loads the modules (*.so) of DIR (beside the document: "
+                               "test_classes_plugin.so)"),
+              std::string::npos)
+        << without.out;
+}
+
+// Every command's usage line names every option its help lists, and the help
+// ends with the exit status table.
+TEST_F(VistradaTool, EveryCommandsUsageListsItsOptions) {
+    for (const char* command : {"info", "import", "bench", "build", "eval", "music", "play", "render", "unpack",
+                                "sample", "scene info", "scene dump", "scene resave"}) {
+        SCOPED_TRACE(command);
+        const Result help = run_tool(std::string(command) + " --help");
+        ASSERT_EQ(help.status, 0);
+        const size_t usage_end = help.out.find("\n\n");
+        ASSERT_EQ(help.out.rfind("usage: vistrada " + std::string(command), 0), 0u) << help.out;
+        const std::string usage = help.out.substr(0, usage_end);
+        const size_t options = help.out.find("\nOptions:\n");
+        ASSERT_NE(options, std::string::npos);
+        std::istringstream lines(help.out.substr(options + 10));
+        for (std::string line; std::getline(lines, line) && line.starts_with("  ");) {
+            if (line.starts_with("  -h,--help") || line.starts_with("   ")) continue;
+            std::string name = line.substr(2, line.find_first_of(" ", 2) - 2);
+            if (name.find(',') != std::string::npos) name = name.substr(0, name.find(','));
+            EXPECT_NE(usage.find(name), std::string::npos) << name << " missing from\n" << usage;
+        }
+        EXPECT_NE(help.out.find("  64          the command line is wrong"), std::string::npos);
+    }
+    const Result overview = run_tool("--help");
+    EXPECT_NE(overview.out.find("Exit statuses:"), std::string::npos);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // vistrada bench DOC [--frames N] [--size WxH] [--plugins DIR]
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <ctime>
 
@@ -16,6 +17,7 @@
 #include "player/int_parameter.h"
 #include "player/layer.h"
 #include "player/time_segment.h"
+#include "base/string_format.h"
 #include "tools/command.h"
 #include "tools/frame_renderer.h"
 #include "tools/size_argument.h"
@@ -106,67 +108,58 @@ void print_result(const char* what, const BenchResult& r) {
                 r.frames_per_second, r.wall_ms, r.evaluation_ms, r.drawing_ms);
 }
 
-}  // namespace
-
-int run_bench(const Arguments& arguments) {
-    const Command& command = find_command("bench");
+struct BenchOptions {
     std::string path, plugins;
     int frames = 100, width = 0, height = 0;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const bool has_value = i + 1 < arguments.size();
-        if (argument == "--frames" && has_value) {
-            try {
-                frames = std::stoi(arguments[++i]);
-            } catch (const std::exception&) {
-                frames = 0;
-            }
-            if (frames < 1 || frames > 1000000) return usage_error(command, "--frames needs a count from 1");
-        } else if (argument == "--size" && has_value) {
-            if (!parse_size(arguments[++i], width, height)) return usage_error(command, "--size needs WxH");
-        } else if (argument == "--plugins" && has_value) {
-            plugins = arguments[++i];
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return usage_error(command, "unknown option or missing value: '" + argument + "'");
-        } else if (path.empty()) {
-            path = argument;
-        } else {
-            return usage_error(command, "only one document at a time");
-        }
-    }
-    if (path.empty()) return usage_error(command, "which document?");
-    platform::prefer_offscreen_video();
+};
 
+int run_bench(const BenchOptions& options) {
+    platform::prefer_offscreen_video();
     ClassRegistry registry;
-    setup_registry(registry, plugins);
+    if (const int status = setup_command_registry("bench", registry, options.plugins)) return status;
     Document document;
-    if (const uint32_t status = load_document_file(path.c_str(), registry, document); status != 0)
-        return int(status);
+    if (const int status = load_command_document("bench", options.path, registry, document)) return status;
     const int layout_width = document.composition->get_layout_width();
     const int layout_height = document.composition->get_layout_height();
-    if (width == 0) {
-        width = layout_width;
-        height = layout_height;
-    }
+    const int width = options.width ? options.width : layout_width;
+    const int height = options.height ? options.height : layout_height;
+    if (const int status = check_frame_size("bench", width, height)) return status;
 
     std::string error;
     BenchResult measured, floor;
-    if (!bench_document(document, frames, width, height, measured, error)) {
-        std::fprintf(stderr, "vistrada bench: %s\n", error.c_str());
-        return 1;
-    }
+    if (!bench_document(document, options.frames, width, height, measured, error))
+        return fail("bench", "cannot draw", error, kUnavailable);
     Document empty;
     empty.composition->set_layout_size(layout_width, layout_height);
     empty.devices->add(new OpenGLDeviceC());
-    if (!bench_document(empty, frames, width, height, floor, error)) {
-        std::fprintf(stderr, "vistrada bench: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("%s: %d frames at %dx%d, evenly spaced over %d ticks\n", path.c_str(), frames, width, height,
-                document.composition->get_length());
+    if (!bench_document(empty, options.frames, width, height, floor, error))
+        return fail("bench", "cannot draw", error, kUnavailable);
+    std::printf("%s: %d frames at %dx%d, evenly spaced over %d ticks\n", options.path.c_str(), options.frames, width,
+                height, document.composition->get_length());
     print_result("document", measured);
     print_result("empty", floor);
     return 0;
+}
+
+}  // namespace
+
+void add_bench_command(CLI::App& tool, int& status) {
+    auto options = std::make_shared<BenchOptions>();
+    CLI::App* command = add_command(
+        tool, "bench", "measure frames per second off-screen",
+        "Draws N frames at evenly spaced ticks over the composition's length\n"
+        "off-screen, and prints frames per second, milliseconds per frame (the GL\n"
+        "finished with each frame) and the CPU time per frame split into parameter\n"
+        "evaluation and drawing; then the same for an empty composition of the same\n"
+        "size: the floor the device alone costs.\n");
+    command->add_option("DOC", options->path, "the document")->required();
+    command->add_option("--frames", options->frames, "how many frames, 1 to 1000000 (default 100)")
+        ->option_text("N")
+        ->check(CLI::Range(1, 1000000));
+    add_size_option(*command, "--size", options->width, options->height, kMaxFrameSide,
+                    "window size (default: the composition's layout size)");
+    add_plugins_option(*command, options->plugins);
+    command->callback([options, &status] { status = run_bench(*options); });
 }
 
 }  // namespace vistrada::tools

@@ -1,9 +1,9 @@
-// vistrada build DESCRIPTION -o DOC [--plugins DIR]
+// vistrada build DESCRIPTION -o DOC [--allow-outside] [--plugins DIR]
 // vistrada unpack DOC DIR [--plugins DIR]
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <memory>
 
+#include "base/whole_file.h"
 #include "player/class_registry.h"
 #include "player/document.h"
 #include "tools/command.h"
@@ -30,98 +30,85 @@ std::string line_and_column(const std::string& text, size_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-struct PathArguments {
-    std::string first, second, output, plugins;
-};
-
-int parse(const Command& command, const Arguments& arguments, PathArguments& out, bool wants_output) {
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if ((argument == "-o" || argument == "--output") && wants_output && i + 1 < arguments.size()) {
-            out.output = arguments[++i];
-        } else if (argument == "--plugins" && i + 1 < arguments.size()) {
-            out.plugins = arguments[++i];
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return usage_error(command, "unknown option or missing value: '" + argument + "'");
-        } else if (out.first.empty()) {
-            out.first = argument;
-        } else if (out.second.empty() && !wants_output) {
-            out.second = argument;
-        } else {
-            return usage_error(command, "too many arguments");
-        }
+// A JSON library message without its exception id and position prefix:
+// "[json.exception.parse_error.101] parse error at line 4, column 1: syntax
+// error ..." says "syntax error ...".
+std::string json_reason(const std::string& message) {
+    std::string reason = message;
+    if (const size_t id_end = reason.find("] "); reason.starts_with("[json.exception.") && id_end != std::string::npos)
+        reason.erase(0, id_end + 2);
+    if (reason.starts_with("parse error")) {
+        if (const size_t colon = reason.find(": "); colon != std::string::npos) reason.erase(0, colon + 2);
     }
-    return 0;
+    return reason;
 }
 
-}  // namespace
+struct BuildOptions {
+    std::string description, output, plugins;
+    bool allow_outside = false;
+};
 
-int run_build(const Arguments& arguments) {
-    const Command& command = find_command("build");
-    PathArguments paths;
-    if (const int status = parse(command, arguments, paths, true)) return status;
-    if (paths.first.empty()) return usage_error(command, "which description?");
-    if (paths.output.empty()) return usage_error(command, "where to? (-o DOC)");
-
-    std::filesystem::path spec = paths.first;
-    if (std::filesystem::is_directory(spec)) spec /= kDescriptionFile;
-    std::ifstream in(spec, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "vistrada build: cannot read '%s'\n", spec.c_str());
-        return 3;
-    }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+int run_build(const BuildOptions& options) {
+    std::filesystem::path path = options.description;
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) path /= kDescriptionFile;
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (read_regular_file(path, bytes, why) != ReadFailure::kNone)
+        return fail("build", "cannot read '" + path.string() + "'", why, kNoInput);
+    const std::string text(bytes.begin(), bytes.end());
     nlohmann::json description;
     try {
         description = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
-        std::fprintf(stderr, "vistrada build: %s: %s: not JSON (%s)\n", spec.c_str(),
-                     line_and_column(text, error.byte ? error.byte - 1 : 0).c_str(), error.what());
-        return 6;
+    } catch (const nlohmann::json::parse_error& parse_error) {
+        return fail("build", path.string() + ": " + line_and_column(text, parse_error.byte ? parse_error.byte - 1 : 0),
+                    "not JSON: " + json_reason(parse_error.what()), kDataError);
+    } catch (const nlohmann::json::exception& json_error) {
+        // A number beyond a double: "number overflow parsing '1e400'" names
+        // the number, not where it is; find it.
+        const std::string reason = json_reason(json_error.what());
+        const size_t quote = reason.find('\'');
+        const size_t at = quote == std::string::npos ? std::string::npos
+                                                     : text.find(reason.substr(quote + 1, reason.rfind('\'') - quote - 1));
+        const std::string where = at == std::string::npos ? "" : ": " + line_and_column(text, at);
+        return fail("build", path.string() + where, "not usable JSON: " + reason, kDataError);
     }
     ClassRegistry registry;
-    setup_registry(registry, paths.plugins);
+    if (const int status = setup_command_registry("build", registry, options.plugins)) return status;
     Document document;
     std::vector<DescriptionError> errors;
-    if (!build_document(description, spec.parent_path(), registry, document, errors)) {
-        for (const DescriptionError& error : errors)
-            std::fprintf(stderr, "vistrada build: %s: %s: %s\n", spec.c_str(), error.place.c_str(), error.what.c_str());
-        return 5;
+    if (!build_document(description, path.parent_path(), registry, document, errors, options.allow_outside)) {
+        for (const DescriptionError& mistake : errors) fail("build", path.string() + ": " + mistake.place, mistake.what, 0);
+        return kDataError;
     }
-    if (save_document_file(paths.output.c_str(), document) != 0) {
-        std::fprintf(stderr, "vistrada build: cannot write '%s'\n", paths.output.c_str());
-        return 1;
-    }
-    return 0;
+    return save_document_output("build", options.output, document);
 }
 
-int run_unpack(const Arguments& arguments) {
-    const Command& command = find_command("unpack");
-    PathArguments paths;
-    if (const int status = parse(command, arguments, paths, false)) return status;
-    if (paths.first.empty() || paths.second.empty()) return usage_error(command, "give a document and a folder");
+struct UnpackOptions {
+    std::string document, directory, plugins;
+};
 
+int run_unpack(const UnpackOptions& options) {
     ClassRegistry registry;
-    setup_registry(registry, paths.plugins);
+    if (const int status = setup_command_registry("unpack", registry, options.plugins)) return status;
     Document document;
-    if (const uint32_t status = load_document_file(paths.first.c_str(), registry, document); status != 0)
-        return int(status);
-    const std::filesystem::path directory = paths.second;
+    if (const int status = load_command_document("unpack", options.document, registry, document)) return status;
+    const std::filesystem::path directory = options.directory;
     std::error_code error;
+    const bool existed = std::filesystem::exists(directory, error);
     std::filesystem::create_directories(directory, error);
-    if (error) {
-        std::fprintf(stderr, "vistrada unpack: cannot make '%s': %s\n", directory.c_str(), error.message().c_str());
-        return 1;
-    }
+    if (error) return fail("unpack", "cannot make '" + directory.string() + "'", error.message(), kCannotCreate);
+    // A failed unpack leaves no folder of its own making behind.
+    auto failed = [&](int status) {
+        if (!existed) std::filesystem::remove_all(directory, error);
+        return status;
+    };
     const UnpackResult result = unpack_document(document, registry, directory);
-    {
-        std::ofstream out(directory / kDescriptionFile, std::ios::trunc);
-        out << result.description.dump(2) << "\n";
-        if (!out) {
-            std::fprintf(stderr, "vistrada unpack: cannot write '%s'\n", (directory / kDescriptionFile).c_str());
-            return 1;
-        }
-    }
+    if (!result.error.empty()) return failed(fail("unpack", "cannot write the files", result.error, kIoError));
+    const std::string text = result.description.dump(2) + "\n";
+    if (const int status = write_output("unpack", (directory / kDescriptionFile).string(),
+                                        {reinterpret_cast<const uint8_t*>(text.data()), text.size()}))
+        return failed(status);
     for (const std::string& note : result.notes) std::printf("note: %s\n", note.c_str());
 
     // Check the round trip: the description builds back the same bytes.
@@ -129,13 +116,47 @@ int run_unpack(const Arguments& arguments) {
     save_document_bytes(document, original);
     Document again;
     std::vector<DescriptionError> errors;
-    const bool built = build_document(nlohmann::json::parse(result.description.dump()), directory, registry, again,
-                                      errors);
+    const bool built = build_document(nlohmann::json::parse(text), directory, registry, again, errors);
     if (built) save_document_bytes(again, rebuilt);
     std::printf("%s: %s\n", (directory / kDescriptionFile).c_str(),
                 built && rebuilt == original ? "builds back the same document"
                                              : "builds back an equivalent document, not the same bytes");
     return 0;
+}
+
+}  // namespace
+
+void add_build_command(CLI::App& tool, int& status) {
+    auto options = std::make_shared<BuildOptions>();
+    CLI::App* command = add_command(
+        tool, "build", "build a document from a text description",
+        "Builds a document from a JSON description (docs/description.md; the schema of\n"
+        "'vistrada info --json'), DESCRIPTION being the file or a folder with\n"
+        "document.json. Importables name the file to import (\"import\":\n"
+        "\"files/logo.png\") relative to the description, in its folder or below; every\n"
+        "field left out takes its class's default. Names are written as text and stored\n"
+        "as Windows-1252. Errors name the place in the description as a JSON pointer.\n");
+    command->add_option("DESCRIPTION", options->description, "the description file or its folder")->required();
+    command->add_option("-o,--output", options->output, "the document to write")->option_text("DOC")->required();
+    command->add_flag("--allow-outside", options->allow_outside,
+                      "also take files from outside the description's folder");
+    add_plugins_option(*command, options->plugins);
+    command->callback([options, &status] { status = run_build(*options); });
+}
+
+void add_unpack_command(CLI::App& tool, int& status) {
+    auto options = std::make_shared<UnpackOptions>();
+    CLI::App* command = add_command(
+        tool, "unpack", "write a document as a text description and its files",
+        "Writes DIR/document.json, a description 'vistrada build' turns back into the\n"
+        "same document byte for byte, and the files the document carries into\n"
+        "DIR/files. An effect or importable that the description cannot rebuild\n"
+        "exactly is kept as its own chunks in a file (and said so). A failed unpack\n"
+        "removes the folder it made.\n");
+    command->add_option("DOC", options->document, "the document")->required();
+    command->add_option("DIR", options->directory, "the folder to write")->required();
+    add_plugins_option(*command, options->plugins);
+    command->callback([options, &status] { status = run_unpack(*options); });
 }
 
 }  // namespace vistrada::tools

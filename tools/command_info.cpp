@@ -1,49 +1,53 @@
 // vistrada info DOC [--json] [--plugins DIR]
 #include <cstdio>
+#include <memory>
 
 #include "player/class_registry.h"
 #include "player/document.h"
 #include "tools/command.h"
 #include "tools/document_report.h"
+#include "tools/name_encoding.h"
 #include "tools/tool_registry.h"
 
 namespace vistrada::tools {
 
-int run_info(const Arguments& arguments) {
-    const Command& command = find_command("info");
+namespace {
+
+struct InfoOptions {
     std::string path;
     std::string plugins;
     bool as_json = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--json") {
-            as_json = true;
-        } else if (argument == "--plugins") {
-            if (++i == arguments.size()) return usage_error(command, "--plugins needs a directory");
-            plugins = arguments[i];
-        } else if (!argument.empty() && argument[0] == '-') {
-            return usage_error(command, "unknown option '" + argument + "'");
-        } else if (path.empty()) {
-            path = argument;
-        } else {
-            return usage_error(command, "only one document at a time");
-        }
-    }
-    if (path.empty()) return usage_error(command, "which document?");
+};
 
+int run_info(const InfoOptions& options) {
     ClassRegistry registry;
-    setup_registry(registry, plugins);
+    if (const int status = setup_command_registry("info", registry, options.plugins)) return status;
     Document document;
-    const uint32_t status = load_document_file(path.c_str(), registry, document);
-    if (status != 0) return static_cast<int>(status);
+    if (const int status = load_command_document("info", options.path, registry, document)) return status;
 
-    if (as_json) {
+    if (options.as_json) {
         std::printf("%s\n", document_to_json(document).dump(2).c_str());
     } else {
-        std::printf("Document: %s\n", path.c_str());
+        std::printf("Document: %s\n", printable_name(path_text(options.path)).c_str());
         print_document_tree(document, stdout);
     }
     return 0;
+}
+
+}  // namespace
+
+void add_info_command(CLI::App& tool, int& status) {
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App* command = add_command(
+        tool, "info", "print a document's tree",
+        "Prints the document's music file, device driver, file list and composition\n"
+        "(layers, effects and their time segments). With --json, prints the same tree\n"
+        "as one JSON object (docs/info-json.md describes it). Stored names are read as\n"
+        "Windows-1252; text output shows control characters in them as \\xHH.\n");
+    command->add_option("DOC", options->path, "the document")->required();
+    command->add_flag("--json", options->as_json, "print JSON instead of text");
+    add_plugins_option(*command, options->plugins);
+    command->callback([options, &status] { status = run_info(*options); });
 }
 
 }  // namespace vistrada::tools

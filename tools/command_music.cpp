@@ -1,15 +1,16 @@
-// vistrada music FILE [--seconds N] [--module PATH] [--bpm B] [--division D]
+// vistrada music FILE [--seconds N] [--bpm B] [--division D] [--module PATH]
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "player/sound_library.h"
 #include "platform/dynamic_library.h"
+#include "base/whole_file.h"
 #include "player/music.h"
 #include "player/time_context.h"
 #include "tools/command.h"
@@ -19,64 +20,40 @@ namespace vistrada::tools {
 
 namespace {
 
-bool parse_number(const std::string& text, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end && *end == '\0' && value >= 0.0;
-}
+constexpr const char* kCommand = "music";
 
-}  // namespace
-
-int run_music(const Arguments& arguments) {
-    const Command& command = find_command("music");
+struct MusicOptions {
     std::string path, module_path = default_sound_module();
-    double seconds = 0.0, bpm = 120.0, division = 4.0;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        auto value = [&](double& number) {
-            return ++i < arguments.size() && parse_number(arguments[i], number);
-        };
-        if (argument == "--seconds") {
-            if (!value(seconds)) return usage_error(command, "--seconds needs a number of seconds");
-        } else if (argument == "--bpm") {
-            if (!value(bpm) || bpm < 1) return usage_error(command, "--bpm needs a tempo of at least 1");
-        } else if (argument == "--division") {
-            if (!value(division) || division < 1) return usage_error(command, "--division needs a number of at least 1");
-        } else if (argument == "--module") {
-            if (++i == arguments.size()) return usage_error(command, "--module needs a file");
-            module_path = arguments[i];
-        } else if (!argument.empty() && argument[0] == '-') {
-            return usage_error(command, "unknown option '" + argument + "'");
-        } else if (!path.empty()) {
-            return usage_error(command, "only one file at a time");
-        } else {
-            path = argument;
-        }
-    }
-    if (path.empty()) return usage_error(command, "which MP3 file?");
+    double seconds = 0.0;  // 0: to the end
+    int bpm = 120, division = 4;
+};
 
+int run_music(const MusicOptions& options) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    // The module opens the file itself; check first that it is one to open.
+    if (const ReadFailure failure = read_regular_file(options.path, bytes, why); failure != ReadFailure::kNone)
+        return fail(kCommand, "cannot read '" + options.path + "'", why,
+                    failure == ReadFailure::kTooLarge ? kDataError : kNoInput);
     SoundLibrary library;
-    std::string error;
-    if (!bind_sound_module(library, module_path, error)) {
-        std::fprintf(stderr, "vistrada music: %s\n", error.c_str());
-        return 3;
-    }
+    if (!bind_sound_module(library, options.module_path, why))
+        return fail(kCommand, "cannot load the sound module", why, kUnavailable);
     MusicPlayer music(&library);
-    music.set_music_file_name(path);
+    music.set_music_file_name(options.path);
     if (!music.open_music()) {
-        if (music.sound_ready())
-            std::fprintf(stderr, "vistrada music: '%s' cannot be played (missing, or not an MP3 stream)\n", path.c_str());
+        const bool device = music.sound_ready();
         music.close_music();
-        return 1;
+        if (!device) return fail(kCommand, "cannot play", "there is no sound device", kUnavailable);
+        return fail(kCommand, "cannot play '" + options.path + "'", "not an MP3 stream", kDataError);
     }
-    const int32_t b = static_cast<int32_t>(bpm), d = static_cast<int32_t>(division);
-    const double rate = ticks_per_second(b, d);
-    music.start_clock(b, d);
-    std::printf("playing %s (ticks at %d BPM x %d)\n", path.c_str(), b, d);
+    const double rate = ticks_per_second(options.bpm, options.division);
+    music.start_clock(options.bpm, options.division);
+    std::printf("playing %s (ticks at %d BPM x %d)\n", options.path.c_str(), options.bpm, options.division);
     const auto start = std::chrono::steady_clock::now();
     int32_t last = -1;
     int still = 0;
-    while (seconds == 0.0 || std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds)) {
+    while (options.seconds == 0.0 ||
+           std::chrono::steady_clock::now() - start < std::chrono::duration<double>(options.seconds)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         const int32_t now = music.get_time_ms();
         std::printf("%8d ms  tick %d\n", now, frame_tick(now, rate));
@@ -91,6 +68,36 @@ int run_music(const Arguments& arguments) {
     music.close_music();
     std::printf("played %d ms\n", played);
     return 0;
+}
+
+}  // namespace
+
+void add_music_command(CLI::App& tool, int& status) {
+    auto options = std::make_shared<MusicOptions>();
+    CLI::App* command = add_command(
+        tool, kCommand, "play an MP3 file as the player plays music",
+        "Plays FILE through the sound module the way the player plays a document's\n"
+        "music (the same calls, logged to the sound-call log), and prints the clock every\n"
+        "quarter second in milliseconds and in ticks. Stops after N seconds, or when the\n"
+        "position stands still at the end of the stream.\n",
+        "The audio driver is SDL's (SDL_AUDIODRIVER; 'dummy' plays silently in real\n"
+        "time).\n");
+    command->add_option("FILE", options->path, "the MP3 file")->required();
+    command
+        ->add_option("--seconds", options->seconds, "stop after N seconds, more than 0 (default: play to the end)")
+        ->option_text("N")
+        ->check(CLI::Range(0.001, 1e6));
+    command->add_option("--bpm", options->bpm, "tempo for the ticks, 1 to 10000 (default 120)")
+        ->option_text("B")
+        ->check(CLI::Range(1, 10000));
+    command->add_option("--division", options->division, "beat division for the ticks, 1 to 1000 (default 4)")
+        ->option_text("D")
+        ->check(CLI::Range(1, 1000));
+    command
+        ->add_option("--module", options->module_path,
+                     "the sound module (default: fmod.so next to this program, else the one this build made)")
+        ->option_text("PATH");
+    command->callback([options, &status] { status = run_music(*options); });
 }
 
 }  // namespace vistrada::tools

@@ -1,77 +1,91 @@
-// vistrada play DOC [--music FILE] [--fullscreen] [--resolution WxH] [--plugins DIR]
+// vistrada play DOC [--music FILE] [--fullscreen] [--resolution WxH] [--plugins DIR] [--module PATH]
 #include <cstdio>
+#include <memory>
 
 #include "launcher/carried_classes.h"
 #include "player/sound_library.h"
 #include "platform/gl_window.h"
 #include "platform/message_box.h"
+#include "base/whole_file.h"
+#include "player/class_registry.h"
 #include "player/document.h"
 #include "player/player.h"
 #include "tools/command.h"
 #include "tools/music_file.h"
 #include "tools/size_argument.h"
 #include "tools/sound_module.h"
+#include "tools/tool_registry.h"
 
 namespace vistrada::tools {
 
-int run_play(const Arguments& arguments) {
-    const Command& command = find_command("play");
+namespace {
+
+constexpr const char* kCommand = "play";
+
+struct PlayOptions {
     std::string path, music_path, plugins, module_path = default_sound_module();
     bool fullscreen = false;
     int width = 0, height = 0;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const bool has_value = i + 1 < arguments.size();
-        if (argument == "--fullscreen") {
-            fullscreen = true;
-        } else if (argument == "--music" && has_value) {
-            music_path = arguments[++i];
-        } else if (argument == "--resolution" && has_value) {
-            if (!parse_size(arguments[++i], width, height))
-                return usage_error(command, "--resolution needs WxH, e.g. 1024x768");
-        } else if (argument == "--plugins" && has_value) {
-            plugins = arguments[++i];
-        } else if (argument == "--module" && has_value) {
-            module_path = arguments[++i];
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return usage_error(command, "unknown option or missing value: '" + argument + "'");
-        } else if (path.empty()) {
-            path = argument;
-        } else {
-            return usage_error(command, "only one document at a time");
-        }
-    }
-    if (path.empty()) return usage_error(command, "which document?");
-    if (!platform::has_display()) {
-        std::fprintf(stderr,
-                     "vistrada play: there is no display to play on; 'vistrada render' draws the frames into "
-                     "pictures instead.\n");
-        return 1;
-    }
+};
+
+int run_play(PlayOptions options) {
+    if (!platform::has_display())
+        return fail(kCommand, "cannot play", "there is no display; 'vistrada render' draws the frames into pictures",
+                    kUnavailable);
+    std::error_code error;
+    if (!options.plugins.empty() && !std::filesystem::is_directory(options.plugins, error))
+        return fail(kCommand, "--plugins '" + options.plugins + "'", "no such folder", kNoInput);
 
     SoundLibrary& sound = sound_library();
-    std::string error;
-    if (!bind_sound_module(sound, module_path, error))
-        std::fprintf(stderr, "vistrada play: %s; playing without music.\n", error.c_str());
+    std::string why;
+    if (!bind_sound_module(sound, options.module_path, why))
+        std::fprintf(stderr, "vistrada play: %s; playing without music\n", why.c_str());
     Player player(&sound);
-    if (!plugins.empty()) player.set_plugin_directory(plugins.c_str());
+    if (!options.plugins.empty()) player.set_plugin_directory(options.plugins.c_str());
     register_carried_classes(player.registry());
-    player.init(nullptr, fullscreen);
-    if (width > 0) player.set_resolution(width, height);
+    player.init(nullptr, options.fullscreen);
+    if (options.width > 0) player.set_resolution(options.width, options.height);
 
-    if (const int status = player.load_document_file(path.c_str()); status != 0) return status;
+    if (const int status = load_with_hints(kCommand, options.path,
+                                           [&] { return uint32_t(player.load_document_file(options.path.c_str())); }))
+        return status;
+    for (const std::string& problem : player.registry().plugin_problems())
+        std::fprintf(stderr, "vistrada play: a plug-in module did not load: %s\n", problem.c_str());
     std::vector<uint8_t> music;
-    if (music_path.empty()) music_path = find_music(player.document()->music_file, path);
-    if (!music_path.empty()) {
-        if (read_whole_file(music_path, music)) {
+    if (options.music_path.empty()) options.music_path = find_music(player.document()->music_file, options.path);
+    if (!options.music_path.empty()) {
+        if (read_regular_file(options.music_path, music, why) == ReadFailure::kNone) {
             player.set_music_data(music.data(), uint32_t(music.size()));
         } else {
-            std::fprintf(stderr, "vistrada play: cannot read the music '%s'; playing without it.\n",
-                         music_path.c_str());
+            std::fprintf(stderr, "vistrada play: cannot read the music '%s': %s; playing without it\n",
+                         options.music_path.c_str(), why.c_str());
         }
     }
     set_graphical_message_boxes(true);
-    return player.run() == 0 ? 0 : 1;
+    return player.run() == 0 ? 0 : kInternalError;
+}
+
+}  // namespace
+
+void add_play_command(CLI::App& tool, int& status) {
+    auto options = std::make_shared<PlayOptions>();
+    CLI::App* command = add_command(tool, kCommand, "play a document in a window with its music",
+                                    "Plays the document as the demo does: in a window at the composition's layout\n"
+                                    "size (or full screen), clocked by the music, until the composition ends or\n"
+                                    "Escape or the close box is pressed. Needs a display; without one, use\n"
+                                    "'vistrada render'.\n");
+    command->add_option("DOC", options->path, "the document")->required();
+    command
+        ->add_option("--music", options->music_path,
+                     "the MP3 to play (default: the document's music file, as stored or next to the document)")
+        ->option_text("FILE");
+    command->add_flag("--fullscreen", options->fullscreen, "full screen, at --resolution or the layout size");
+    add_size_option(*command, "--resolution", options->width, options->height, kMaxLayoutSide,
+                    "the full-screen size");
+    add_plugins_option(*command, options->plugins);
+    command->add_option("--module", options->module_path, "the sound module (default: fmod.so next to vistrada)")
+        ->option_text("PATH");
+    command->callback([options, &status] { status = run_play(*options); });
 }
 
 }  // namespace vistrada::tools

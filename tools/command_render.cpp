@@ -1,12 +1,15 @@
 // vistrada render DOC (--tick T | --time SECONDS | --frames FROM:TO:STEP) [--size WxH] -o OUT
 // vistrada render DOC --video OUT.mp4 [--fps N] [--size WxH] [--music FILE] [--codec NAME] [--crf N]
-#include <charconv>
+#include <climits>
+#include <cmath>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/gl_window.h"
 #include "platform/video_writer.h"
+#include "base/whole_file.h"
 #include "player/class_registry.h"
 #include "player/composition.h"
 #include "player/document.h"
@@ -15,6 +18,7 @@
 #include "tools/frame_renderer.h"
 #include "tools/music_file.h"
 #include "effects/png_writer.h"
+#include "tools/name_encoding.h"
 #include "tools/progress_bar.h"
 #include "tools/size_argument.h"
 #include "tools/tick_list.h"
@@ -23,6 +27,8 @@
 namespace vistrada::tools {
 
 namespace {
+
+constexpr const char* kCommand = "render";
 
 struct RenderOptions {
     std::string document;
@@ -35,72 +41,12 @@ struct RenderOptions {
     int fps = 0, crf = -1;
 };
 
-bool parse_int(const std::string& text, int low, int high, int& value) {
-    const char* end = text.data() + text.size();
-    const auto [rest, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && rest == end && value >= low && value <= high;
-}
-
-// Parses the command line; returns 0 or the exit status of a usage error.
-int parse(const Arguments& arguments, RenderOptions& options) {
-    const Command& command = find_command("render");
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        auto next = [&](const char* what) -> const std::string* {
-            if (++i < arguments.size()) return &arguments[i];
-            usage_error(command, argument + " needs " + what);
-            return nullptr;
-        };
-        const std::string* value = nullptr;
-        if (argument == "--tick") {
-            if (!(value = next("a tick"))) return kUsageError;
-            options.tick = *value;
-        } else if (argument == "--time") {
-            if (!(value = next("seconds"))) return kUsageError;
-            options.time = *value;
-        } else if (argument == "--frames") {
-            if (!(value = next("FROM:TO:STEP"))) return kUsageError;
-            options.frames = *value;
-        } else if (argument == "--size") {
-            if (!(value = next("WxH"))) return kUsageError;
-            if (!parse_size(*value, options.width, options.height))
-                return usage_error(command, "--size needs WxH, e.g. 640x480");
-        } else if (argument == "-o" || argument == "--output") {
-            if (!(value = next("a file or folder"))) return kUsageError;
-            options.output = *value;
-        } else if (argument == "--plugins") {
-            if (!(value = next("a directory"))) return kUsageError;
-            options.plugins = *value;
-        } else if (argument == "--video") {
-            if (!(value = next("a file, e.g. out.mp4"))) return kUsageError;
-            options.video = *value;
-        } else if (argument == "--fps") {
-            if (!(value = next("frames per second"))) return kUsageError;
-            if (!parse_int(*value, 1, 1000, options.fps))
-                return usage_error(command, "--fps needs frames per second from 1 to 1000");
-        } else if (argument == "--music") {
-            if (!(value = next("an MP3 file"))) return kUsageError;
-            options.music = *value;
-        } else if (argument == "--codec") {
-            if (!(value = next("an encoder name"))) return kUsageError;
-            options.codec = *value;
-        } else if (argument == "--crf") {
-            if (!(value = next("a number from 0 to 51"))) return kUsageError;
-            if (!parse_int(*value, 0, 51, options.crf))
-                return usage_error(command, "--crf needs a number from 0 to 51");
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return usage_error(command, "unknown option '" + argument + "'");
-        } else if (options.document.empty()) {
-            options.document = argument;
-        } else {
-            return usage_error(command, "only one document at a time");
-        }
-    }
-    if (options.document.empty()) return usage_error(command, "which document?");
+// The choices a command line made that its parser cannot check alone.
+int check_choices(const RenderOptions& options) {
+    const char* command = kCommand;
     if (!options.video.empty()) {
         if (!options.tick.empty() || !options.time.empty() || !options.frames.empty() || !options.output.empty())
-            return usage_error(command,
-                               "--video captures the whole composition; leave out --tick, --time, --frames and -o");
+            return usage_error(command, "--video captures the whole composition; leave out --tick, --time, --frames and -o");
         if (options.width % 2 || options.height % 2)
             return usage_error(command, "--size for a video needs an even width and height (H.264 4:2:0)");
         return 0;
@@ -119,8 +65,13 @@ bool ticks_of(const RenderOptions& options, const TimeContext& time_context, std
     if (!options.time.empty()) {
         char* end = nullptr;
         const double seconds = std::strtod(options.time.c_str(), &end);
-        if (end == options.time.c_str() || *end) {
-            error = "--time needs seconds, e.g. 12.5";
+        if (end == options.time.c_str() || *end || !std::isfinite(seconds)) {
+            error = "--time: '" + options.time + "' is not a number of seconds, e.g. 12.5";
+            return false;
+        }
+        // The player's clock is a 32-bit count of milliseconds.
+        if (std::fabs(seconds) * 1000.0 > double(INT32_MAX)) {
+            error = "--time: " + options.time + " s is beyond the player's clock (about 24.8 days either way)";
             return false;
         }
         ticks = {tick_at_seconds(seconds, time_context)};
@@ -142,65 +93,58 @@ bool ticks_of(const RenderOptions& options, const TimeContext& time_context, std
 }
 
 // The music for the video: --music, else the document's music file. Empty
-// bytes and no error: a video without sound.
-bool music_for_video(const RenderOptions& options, const Document& document, std::string& path,
-                     std::vector<uint8_t>& bytes, std::string& error) {
+// bytes and status 0: a video without sound.
+int music_for_video(const RenderOptions& options, const Document& document, std::string& path,
+                    std::vector<uint8_t>& bytes) {
     path = options.music;
     if (path.empty()) {
         path = find_music(document.music_file, options.document);
         if (path.empty()) {
-            std::fprintf(stderr, "vistrada render: %s; the video has no sound (give --music FILE).\n",
+            std::fprintf(stderr, "vistrada render: %s; the video has no sound (give --music FILE)\n",
                          document.music_file.empty()
                              ? "the document names no music"
-                             : ("the document's music '" + document.music_file +
+                             : ("the document's music '" + printable_name(document.music_file) +
                                 "' is neither there nor next to the document")
                                    .c_str());
-            return true;
+            return 0;
         }
     }
-    if (!read_whole_file(path, bytes)) {
-        error = "cannot read the music '" + path + "'";
-        return false;
-    }
-    if (bytes.empty()) {
-        error = "the music '" + path + "' is empty";
-        return false;
-    }
-    return true;
+    std::string why;
+    if (read_regular_file(path, bytes, why) != ReadFailure::kNone)
+        return fail(kCommand, "cannot read the music '" + path + "'", why, kNoInput);
+    if (bytes.empty()) return fail(kCommand, "cannot use the music '" + path + "'", "the file is empty", kDataError);
+    return 0;
+}
+
+// The frame size of a capture: --size, else the layout made even.
+int video_size(const RenderOptions& options, const Composition& composition, int& width, int& height) {
+    width = options.width;
+    height = options.height;
+    if (width != 0) return 0;
+    // H.264 in 4:2:0 needs even sizes: an odd layout gets one more row or
+    // column, which the device fills with the background as a window of
+    // that size would.
+    width = composition.get_layout_width() + composition.get_layout_width() % 2;
+    height = composition.get_layout_height() + composition.get_layout_height() % 2;
+    if (const int status = check_frame_size(kCommand, width, height, 2)) return status;
+    if (width != composition.get_layout_width() || height != composition.get_layout_height())
+        std::fprintf(stderr, "vistrada render: the layout is %dx%d; the video is %dx%d (H.264 needs even sizes)\n",
+                     composition.get_layout_width(), composition.get_layout_height(), width, height);
+    return 0;
 }
 
 // Draws every frame at frame / fps seconds up to the composition's length and
 // encodes them with the music, however long each frame takes.
 int capture_video(const RenderOptions& options, Document& document) {
     const Composition& composition = *document.composition;
-    int width = options.width, height = options.height;
-    if (width == 0) {
-        // H.264 in 4:2:0 needs even sizes: an odd layout gets one more row or
-        // column, which the device fills with the background as a window of
-        // that size would.
-        width = composition.get_layout_width() + composition.get_layout_width() % 2;
-        height = composition.get_layout_height() + composition.get_layout_height() % 2;
-        if (width != composition.get_layout_width() || height != composition.get_layout_height())
-            std::fprintf(stderr, "vistrada render: the layout is %dx%d; the video is %dx%d (H.264 needs even sizes).\n",
-                         composition.get_layout_width(), composition.get_layout_height(), width, height);
-    }
-    if (width < 2 || height < 2 || width > 16384 || height > 16384) {
-        std::fprintf(stderr, "vistrada render: a %dx%d layout cannot be captured; give --size WxH.\n", width, height);
-        return 1;
-    }
-
+    int width = 0, height = 0;
+    if (const int status = video_size(options, composition, width, height)) return status;
     std::string music_path, error;
     std::vector<uint8_t> music;
-    if (!music_for_video(options, document, music_path, music, error)) {
-        std::fprintf(stderr, "vistrada render: %s\n", error.c_str());
-        return 1;
-    }
+    if (const int status = music_for_video(options, document, music_path, music)) return status;
 
     FrameRenderer renderer(document);
-    if (!renderer.open(width, height, error)) {
-        std::fprintf(stderr, "vistrada render: %s\n", error.c_str());
-        return 1;
-    }
+    if (!renderer.open(width, height, error)) return fail(kCommand, "cannot draw", error, kUnavailable);
     platform::VideoSettings settings;
     settings.width = width;
     settings.height = height;
@@ -208,20 +152,16 @@ int capture_video(const RenderOptions& options, Document& document) {
     settings.encoder = options.codec;
     if (options.crf >= 0) settings.crf = options.crf;
     const int64_t frames = frames_before_tick(composition.get_length(), settings.fps, renderer.time_context());
-    if (frames == 0) {
-        std::fprintf(stderr,
-                     "vistrada render: nothing to capture: the composition is %d ticks long at %g ticks per "
-                     "second.\n",
-                     composition.get_length(), renderer.time_context().ticks_per_second());
-        return 1;
-    }
+    if (frames == 0)
+        return fail(kCommand, "nothing to capture",
+                    string_printf("the composition is %d ticks long at %g ticks per second",
+                                  composition.get_length(), renderer.time_context().ticks_per_second()),
+                    kDataError);
 
     platform::VideoWriter writer;
-    if (!writer.open(options.video, settings, music, error)) {
-        std::fprintf(stderr, "vistrada render: %s\n", error.c_str());
-        return 1;
-    }
-    if (!writer.encoder_note().empty()) std::fprintf(stderr, "vistrada render: %s.\n", writer.encoder_note().c_str());
+    if (!writer.open(options.video, settings, music, error))
+        return fail(kCommand, "cannot capture '" + options.video + "'", error, kCannotCreate);
+    if (!writer.encoder_note().empty()) std::fprintf(stderr, "vistrada render: %s\n", writer.encoder_note().c_str());
     std::fprintf(stderr, "vistrada render: %s: %lld frames (%s) at %dx%d, %d fps, %s, %s\n", options.video.c_str(),
                  (long long)frames, format_duration(double(frames) / settings.fps).c_str(), width, height,
                  settings.fps, writer.encoder_name().c_str(),
@@ -234,21 +174,20 @@ int capture_video(const RenderOptions& options, Document& document) {
         int drawn_width = 0, drawn_height = 0;
         renderer.render(tick_at_frame(frame, settings.fps, renderer.time_context()), rgb, drawn_width, drawn_height);
         if (drawn_width != width || drawn_height != height) {
-            std::fprintf(stderr, "\nvistrada render: the device drew %dx%d instead of %dx%d.\n", drawn_width,
-                         drawn_height, width, height);
-            return 1;
+            progress.finish();
+            return fail(kCommand, "cannot capture '" + options.video + "'",
+                        string_printf("the device drew %dx%d instead of %dx%d", drawn_width, drawn_height, width,
+                                      height),
+                        kInternalError);
         }
         if (!writer.add_frame(rgb, error)) {
-            std::fprintf(stderr, "\nvistrada render: %s\n", error.c_str());
-            return 1;
+            progress.finish();
+            return fail(kCommand, "cannot write '" + options.video + "'", error, kIoError);
         }
         progress.update(frame + 1);
     }
-    if (!writer.finish(error)) {
-        std::fprintf(stderr, "\nvistrada render: %s\n", error.c_str());
-        return 1;
-    }
     progress.finish();
+    if (!writer.finish(error)) return fail(kCommand, "cannot write '" + options.video + "'", error, kIoError);
     const double seconds = progress.elapsed();
     std::fprintf(stderr, "vistrada render: wrote %s: %lld frames in %s (%.1f frames per second)\n",
                  options.video.c_str(), (long long)frames, format_duration(seconds).c_str(),
@@ -256,55 +195,113 @@ int capture_video(const RenderOptions& options, Document& document) {
     return 0;
 }
 
-}  // namespace
+// The layout size, when no --size is given, within what the tool draws.
+int frame_size(const RenderOptions& options, const Composition& composition, int& width, int& height) {
+    width = options.width ? options.width : composition.get_layout_width();
+    height = options.height ? options.height : composition.get_layout_height();
+    return check_frame_size(kCommand, width, height);
+}
 
-int run_render(const Arguments& arguments) {
-    RenderOptions options;
-    if (const int status = parse(arguments, options)) return status;
-    platform::prefer_offscreen_video();
-
-    ClassRegistry registry;
-    setup_registry(registry, options.plugins);
-    Document document;
-    if (const uint32_t status = load_document_file(options.document.c_str(), registry, document); status != 0)
-        return int(status);
-
-    if (!options.video.empty()) return capture_video(options, document);
-
+int render_pictures(const RenderOptions& options, Document& document) {
+    int width = 0, height = 0;
+    if (const int status = frame_size(options, *document.composition, width, height)) return status;
     FrameRenderer renderer(document);
     std::string error;
-    if (!renderer.open(options.width, options.height, error)) {
-        std::fprintf(stderr, "vistrada render: %s\n", error.c_str());
-        return 1;
-    }
+    if (!renderer.open(width, height, error)) return fail(kCommand, "cannot draw", error, kUnavailable);
     std::vector<int32_t> ticks;
-    if (!ticks_of(options, renderer.time_context(), ticks, error))
-        return usage_error(find_command("render"), error);
+    if (!ticks_of(options, renderer.time_context(), ticks, error)) return usage_error(kCommand, error);
 
     const bool sequence = !options.frames.empty();
     if (sequence) {
         std::error_code made;
         std::filesystem::create_directories(options.output, made);
-        if (made) {
-            std::fprintf(stderr, "vistrada render: cannot make the folder '%s': %s\n", options.output.c_str(),
-                         made.message().c_str());
-            return 1;
-        }
+        if (made) return fail(kCommand, "cannot make the folder '" + options.output + "'", made.message(), kCannotCreate);
     }
+    ProgressBar progress(int64_t(ticks.size()));
     for (size_t i = 0; i < ticks.size(); ++i) {
-        int width = 0, height = 0;
-        const auto rgb = renderer.render(ticks[i], width, height);
+        int drawn_width = 0, drawn_height = 0;
+        const auto rgb = renderer.render(ticks[i], drawn_width, drawn_height);
         const std::string path =
             sequence ? (std::filesystem::path(options.output) / string_printf("frame_%06zu.png", i)).string()
                      : options.output;
-        if (!write_png_rgb(path, rgb, width, height, error)) {
-            std::fprintf(stderr, "vistrada render: %s\n", error.c_str());
-            return 1;
+        std::vector<uint8_t> png;
+        if (!encode_png_rgb(rgb, drawn_width, drawn_height, png, error))
+            return fail(kCommand, "cannot encode '" + path + "'", error, kInternalError);
+        if (const int status = write_output(kCommand, path, png)) {
+            if (sequence) progress.finish();
+            return status;
         }
-        if (sequence) std::fprintf(stderr, "\rframe %zu/%zu (tick %d)", i + 1, ticks.size(), ticks[i]);
+        if (sequence) progress.update(int64_t(i + 1));
     }
-    if (sequence) std::fprintf(stderr, "\n");
+    if (sequence) progress.finish();
     return 0;
+}
+
+int run_render(const RenderOptions& options) {
+    if (const int status = check_choices(options)) return status;
+    platform::prefer_offscreen_video();
+    ClassRegistry registry;
+    if (const int status = setup_command_registry(kCommand, registry, options.plugins)) return status;
+    Document document;
+    if (const int status = load_command_document(kCommand, options.document, registry, document)) return status;
+    return options.video.empty() ? render_pictures(options, document) : capture_video(options, document);
+}
+
+}  // namespace
+
+void add_render_command(CLI::App& tool, int& status) {
+    auto options = std::make_shared<RenderOptions>();
+    CLI::App* command = add_command(
+        tool, kCommand, "draw frames into PNG files, or capture a video",
+        "Draws frames exactly as the player would at those times, off-screen (no\n"
+        "display needed), and writes PNG files: one file OUT for --tick or --time,\n"
+        "numbered files OUT/frame_000000.png, ... for --frames (a progress bar on\n"
+        "stderr shows the frames done).\n"
+        "\n"
+        "With --video, captures the whole composition into a video file instead: frame\n"
+        "N is drawn at exactly N / fps seconds (the tick the player computes when its\n"
+        "music clock reads N x 1000 / fps milliseconds), however long a frame takes to\n"
+        "draw, until the frame time reaches the composition's length. The frames are\n"
+        "encoded as H.264 and the music, decoded from its MP3, as AAC, into the\n"
+        "container the name asks for (.mp4, .mkv, .mov). A progress bar on stderr\n"
+        "shows the frames done, frames per second and the time left.\n",
+        "The carried demo: 'halcyra /em' writes its document and music (demo.dmo,\n"
+        "music.mp3) next to the program, 'halcyra /ed' its modules; then\n"
+        "  vistrada render DIR/demo.dmo --plugins DIR --video halcyra.mp4\n"
+        "with DIR the program's folder captures it (the music is found next to the\n"
+        "document). A failed capture leaves no video file behind.\n");
+    command->add_option("DOC", options->document, "the document")->required();
+    command->add_option("--tick", options->tick, "the frame at tick T of the composition")->option_text("T");
+    command->add_option("--time", options->time, "the frame the player draws when the music is at SECONDS")
+        ->option_text("SECONDS");
+    command->add_option("--frames", options->frames, "frames at ticks FROM, FROM+STEP, ... up to TO")
+        ->option_text("FROM:TO:STEP");
+    add_size_option(*command, "--size", options->width, options->height, kMaxFrameSide,
+                    "frame size, at most " + std::to_string(kMaxFrameSide) + "x" + std::to_string(kMaxFrameSide) +
+                        " (default: the composition's layout size; another aspect shows the layout letterboxed, "
+                        "as a window of that size would; even sides for --video)");
+    command->add_option("-o,--output", options->output, "the PNG file, or the folder for --frames")
+        ->option_text("OUT");
+    command->add_option("--video", options->video, "capture the whole composition into this video file")
+        ->option_text("OUT.mp4");
+    command->add_option("--fps", options->fps, "video frames per second (default 30)")
+        ->option_text("N")
+        ->check(CLI::Range(1, 1000));
+    command
+        ->add_option("--music", options->music,
+                     "the MP3 to put under the pictures (default: the document's music file, as stored or next to "
+                     "the document; without one the video has no sound)")
+        ->option_text("FILE");
+    command
+        ->add_option("--codec", options->codec,
+                     "an FFmpeg video encoder (default libx264; without it, another H.264 encoder, else mpeg4, and "
+                     "says so)")
+        ->option_text("NAME");
+    command->add_option("--crf", options->crf, "libx264's quality, 0 (lossless) to 51 (default 18)")
+        ->option_text("N")
+        ->check(CLI::Range(0, 51));
+    add_plugins_option(*command, options->plugins);
+    command->callback([options, &status] { status = run_render(*options); });
 }
 
 }  // namespace vistrada::tools

@@ -1,5 +1,5 @@
 // vistrada sample OUT
-#include <cstdio>
+#include <memory>
 
 #include "player/document.h"
 #include "tools/command.h"
@@ -7,17 +7,18 @@
 
 namespace vistrada::tools {
 
-int run_sample(const Arguments& arguments) {
-    const Command& command = find_command("sample");
-    if (arguments.size() != 1 || arguments[0].empty() || arguments[0][0] == '-')
-        return usage_error(command, "give one output file");
-    Document document;
-    make_sample_document(document);
-    if (save_document_file(arguments[0].c_str(), document) != 0) {
-        std::fprintf(stderr, "vistrada sample: cannot write '%s'\n", arguments[0].c_str());
-        return 1;
-    }
-    return 0;
+void add_sample_command(CLI::App& tool, int& status) {
+    auto output = std::make_shared<std::string>();
+    CLI::App* command = add_command(tool, "sample", "write a small sample document",
+                                    "Writes a small document made with the chunk writer: a few folders, a\n"
+                                    "composition with layers and markers, a music file name and the OpenGL\n"
+                                    "device driver.\n");
+    command->add_option("OUT", *output, "the document to write")->required();
+    command->callback([output, &status] {
+        Document document;
+        make_sample_document(document);
+        status = save_document_output("sample", *output, document);
+    });
 }
 
 }  // namespace vistrada::tools

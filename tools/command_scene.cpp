@@ -1,5 +1,6 @@
 // vistrada scene info FILE [--json] | dump FILE [-o OUT] | resave IN OUT
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "scene/core/kyr_stream.h"
@@ -9,6 +10,8 @@
 namespace vistrada::tools {
 
 namespace {
+
+constexpr const char* kCommand = "scene";
 
 // Loads a scene file and finishes it as a player does after loading
 // (buffer kinds, normals rebuilt from smoothing groups); on failure says why
@@ -20,84 +23,82 @@ int load_scene(KyrStream& stream, const std::string& path) {
         stream.ClearRegistration();
         return 0;
     }
-    std::fprintf(stderr, "vistrada scene: %s\n", stream.GetLastError().c_str());
+    fail(kCommand, "cannot load '" + path + "'", stream.GetLastError(), 0);
     const uint32_t status = stream.GetLastErrorStatus();
     return status ? static_cast<int>(status) : 5;
 }
 
-int scene_info(const Command& command, const Arguments& arguments) {
-    std::string path;
+struct SceneOptions {
+    std::string input, output;
     bool as_json = false;
-    for (size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == "--json")
-            as_json = true;
-        else if (!arguments[i].empty() && arguments[i][0] == '-')
-            return usage_error(command, "unknown option '" + arguments[i] + "'");
-        else if (path.empty())
-            path = arguments[i];
-        else
-            return usage_error(command, "only one scene file at a time");
-    }
-    if (path.empty()) return usage_error(command, "which scene file?");
+};
+
+int scene_info(const SceneOptions& options) {
     KyrStream stream;
-    if (const int status = load_scene(stream, path)) return status;
-    if (as_json)
-        std::printf("%s\n", scene_to_json(stream, path).dump(2).c_str());
+    if (const int status = load_scene(stream, options.input)) return status;
+    if (options.as_json)
+        std::printf("%s\n", scene_to_json(stream, options.input).dump(2).c_str());
     else
-        print_scene_summary(stream, path, stdout);
+        print_scene_summary(stream, options.input, stdout);
     return 0;
 }
 
-int scene_dump(const Command& command, const Arguments& arguments) {
-    std::string path;
-    std::string out_path;
-    for (size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == "-o") {
-            if (++i == arguments.size()) return usage_error(command, "-o needs a file");
-            out_path = arguments[i];
-        } else if (!arguments[i].empty() && arguments[i][0] == '-') {
-            return usage_error(command, "unknown option '" + arguments[i] + "'");
-        } else if (path.empty()) {
-            path = arguments[i];
-        } else {
-            return usage_error(command, "only one scene file at a time");
-        }
-    }
-    if (path.empty()) return usage_error(command, "which scene file?");
+int scene_dump(const SceneOptions& options) {
     KyrStream stream;
-    if (const int status = load_scene(stream, path)) return status;
-    const std::string text = stream.SaveText(path, 2, true);
-    std::FILE* out = out_path.empty() ? stdout : std::fopen(out_path.c_str(), "w");
-    if (!out) {
-        std::fprintf(stderr, "vistrada scene: cannot write '%s'\n", out_path.c_str());
-        return 1;
+    if (const int status = load_scene(stream, options.input)) return status;
+    const std::string text = scene_dump_text(stream, options.input);
+    if (options.output.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    const bool closed = out == stdout ? std::fflush(out) == 0 : std::fclose(out) == 0;
-    if (written && closed) return 0;
-    std::fprintf(stderr, "vistrada scene: cannot write '%s'\n", out_path.empty() ? "stdout" : out_path.c_str());
-    return 1;
+    return write_output(kCommand, options.output, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
 
-int scene_resave(const Command& command, const Arguments& arguments) {
-    if (arguments.size() != 3) return usage_error(command, "resave needs an input and an output file");
+int scene_resave(const SceneOptions& options) {
     KyrStream stream;
-    if (const int status = load_scene(stream, arguments[1])) return status;
-    if (stream.SaveFile(arguments[2].c_str())) return 0;
-    std::fprintf(stderr, "vistrada scene: cannot write '%s'\n", arguments[2].c_str());
-    return 1;
+    if (const int status = load_scene(stream, options.input)) return status;
+    std::vector<uint8_t> bytes;
+    if (!stream.SaveBytes(bytes))
+        return fail(kCommand, "cannot save '" + options.input + "'", "the scene graph does not save", kDataError);
+    return write_output(kCommand, options.output, bytes);
 }
 
 }  // namespace
 
-int run_scene(const Arguments& arguments) {
-    const Command& command = find_command("scene");
-    if (arguments.empty()) return usage_error(command, "which subcommand: info, dump or resave?");
-    const std::string& sub = arguments[0];
-    if (sub == "info") return scene_info(command, arguments);
-    if (sub == "dump") return scene_dump(command, arguments);
-    if (sub == "resave") return scene_resave(command, arguments);
-    return usage_error(command, "unknown subcommand '" + sub + "'");
+void add_scene_command(CLI::App& tool, int& status) {
+    auto options = std::make_shared<SceneOptions>();
+    CLI::App* scene = add_command(
+        tool, "scene", "inspect, dump or resave a scene file",
+        "Works on scene files: a 21-byte \"Lumen3D Version\" header and a scene stream.\n",
+        "A scene that fails to load prints why and exits with a status: 3 the file\n"
+        "cannot be opened, 6 not a scene file (header or version), 5 the scene data is\n"
+        "broken (truncated, unknown class, bad references).\n");
+    scene->require_subcommand(1, 1);
+
+    CLI::App* info = add_command(
+        *scene, "info", "print the version, top-level objects, class counts and totals",
+        "Prints the version, the top-level objects, the number of objects of each class\n"
+        "and the memory and disk totals. With --json, the same as one JSON object that\n"
+        "also lists every object in save order with its references as indices into\n"
+        "that list, and the fields of render states, textures, images, cameras and\n"
+        "lights (docs/scene-info-json.md describes it).\n");
+    info->add_option("FILE", options->input, "the scene file")->required();
+    info->add_flag("--json", options->as_json, "print JSON instead of text");
+    info->callback([options, &status] { status = scene_info(*options); });
+
+    CLI::App* dump = add_command(*scene, "dump", "write the scene's text tree",
+                                 "Writes the scene's text tree, every object expanded once, to OUT or\n"
+                                 "stdout. Objects are named by their place in save order (#N, the index\n"
+                                 "of 'scene info --json'); control characters in names show as \\xHH.\n");
+    dump->add_option("FILE", options->input, "the scene file")->required();
+    dump->add_option("-o,--output", options->output, "the file to write (default: stdout)")->option_text("OUT");
+    dump->callback([options, &status] { status = scene_dump(*options); });
+
+    CLI::App* resave = add_command(*scene, "resave", "load a scene file and save it again",
+                                   "Loads IN and saves it again as OUT.\n");
+    resave->add_option("IN", options->input, "the scene file to read")->required();
+    resave->add_option("OUT", options->output, "the scene file to write")->required();
+    resave->callback([options, &status] { status = scene_resave(*options); });
 }
 
 }  // namespace vistrada::tools

@@ -6,10 +6,14 @@
 //   Unpacking            descriptions of the same, checked by building back
 
 #include <cctype>
+#include <climits>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
+#include "base/whole_file.h"
 #include "player/carried_file.h"
 #include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
@@ -33,6 +37,7 @@
 #include "player/text_parameter.h"
 #include "player/time_segment.h"
 #include "player/value_key.h"
+#include "tools/name_encoding.h"
 #include "tools/parameter_json.h"
 
 namespace vistrada::tools {
@@ -49,8 +54,12 @@ constexpr uint32_t kWrapperChunk = 0x7FFF;
 class Builder {
 public:
     Builder(ClassRegistry& registry, const std::filesystem::path& directory, FileList& files,
-            std::vector<DescriptionError>& errors)
-        : registry_(registry), directory_(directory), files_(files), errors_(errors) {}
+            std::vector<DescriptionError>& errors, bool allow_outside = false)
+        : registry_(registry),
+          directory_(directory.empty() ? "." : directory),
+          files_(files),
+          errors_(errors),
+          allow_outside_(allow_outside) {}
 
     bool fail(const std::string& place, const std::string& what) {
         errors_.push_back({place.empty() ? "/" : place, what});
@@ -65,28 +74,43 @@ public:
         return value(*it, place + "/" + key, out);
     }
 
+    // Whole numbers within [low, high]; a number out of that range, a
+    // fraction or another kind of value is an error naming the field.
+    bool whole_number(const json& node, const std::string& place, int64_t low, int64_t high, int64_t& out) {
+        const std::string range = string_printf("a whole number from %lld to %lld", (long long)low, (long long)high);
+        if (!node.is_number()) return fail(place, "expected " + range);
+        const bool fits = node.is_number_unsigned()  ? node.get<uint64_t>() <= uint64_t(high)
+                          : node.is_number_integer() ? node.get<int64_t>() >= low && node.get<int64_t>() <= high
+                                                     : false;
+        if (!fits) return fail(place, node.dump() + " is not " + range);
+        out = node.get<int64_t>();
+        return true;
+    }
     bool value(const json& node, const std::string& place, int32_t& out) {
-        if (!node.is_number_integer() || node.get<int64_t>() < INT32_MIN || node.get<int64_t>() > INT32_MAX)
-            return fail(place, "expected a whole number");
-        out = node.get<int32_t>();
+        int64_t wide = 0;
+        if (!whole_number(node, place, INT32_MIN, INT32_MAX, wide)) return false;
+        out = int32_t(wide);
         return true;
     }
     bool value(const json& node, const std::string& place, uint32_t& out) {
-        if (!node.is_number_integer() || node.get<int64_t>() < 0 || node.get<int64_t>() > int64_t(UINT32_MAX))
-            return fail(place, "expected a whole number from 0");
-        out = node.get<uint32_t>();
+        int64_t wide = 0;
+        if (!whole_number(node, place, 0, UINT32_MAX, wide)) return false;
+        out = uint32_t(wide);
         return true;
     }
     bool value(const json& node, const std::string& place, uint8_t& out) {
-        uint32_t wide = 0;
-        if (!value(node, place, wide)) return false;
-        if (wide > 255) return fail(place, "expected a number from 0 to 255");
+        int64_t wide = 0;
+        if (!whole_number(node, place, 0, 255, wide)) return false;
         out = uint8_t(wide);
         return true;
     }
+    // Single precision: finite, and no larger than a float holds.
     bool value(const json& node, const std::string& place, float& out) {
         if (!node.is_number()) return fail(place, "expected a number");
-        out = node.get<float>();
+        const double wide = node.get<double>();
+        if (!std::isfinite(wide) || std::fabs(wide) > double(std::numeric_limits<float>::max()))
+            return fail(place, node.dump() + " is out of range for a single-precision number (at most 3.4e38)");
+        out = float(wide);
         return true;
     }
     bool value(const json& node, const std::string& place, std::string& out) {
@@ -370,13 +394,38 @@ public:
         return true;
     }
 
+    // The regular file a field names, relative to the description's folder
+    // and inside it (symbolic links followed) unless outside files are
+    // allowed: a description must not pull any file of the builder's
+    // machine into a document.
+    bool input_file(const json& node, const char* key, const std::string& place, std::filesystem::path& path) {
+        std::string relative;
+        if (!field(node, key, place, relative)) return false;
+        const std::string at = place + "/" + key;
+        path = directory_ / relative;
+        std::error_code error;
+        if (!allow_outside_) {
+            const auto folder = std::filesystem::weakly_canonical(directory_, error);
+            const auto target = std::filesystem::weakly_canonical(path, error);
+            const auto [in_folder, in_target] = std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
+            if (error || in_folder != folder.end())
+                return fail(at, "'" + relative + "' is outside the description's folder (build --allow-outside takes it)");
+        }
+        const auto status = std::filesystem::status(path, error);
+        if (!std::filesystem::exists(status)) return fail(at, "missing file '" + relative + "'");
+        if (!std::filesystem::is_regular_file(status)) return fail(at, "'" + relative + "' is not a regular file");
+        return true;
+    }
+
     // An effect's own chunks, kept in a file.
     bool load_chunks(DataObject& object, const json& node, const std::string& place) {
-        std::string relative;
-        if (!field(node, "chunks", place, relative)) return false;
-        std::ifstream in(directory_ / relative, std::ios::binary);
-        if (!in) return fail(place + "/chunks", "cannot read '" + relative + "'");
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::filesystem::path path;
+        if (!input_file(node, "chunks", place, path)) return false;
+        const std::string relative = node["chunks"].get<std::string>();
+        std::vector<uint8_t> bytes;
+        std::string why;
+        if (read_regular_file(path, bytes, why) != ReadFailure::kNone)
+            return fail(place + "/chunks", "cannot read '" + relative + "': " + why);
         ChunkWriter wrapper;
         wrapper.open_memory("", 0);
         wrapper.begin_chunk(kWrapperChunk, 1);
@@ -451,6 +500,9 @@ public:
             return false;
         if (node.contains("background") && !floats(node["background"], place + "/background", background.data(), 4))
             return false;
+        // A layout of no pixels cannot be drawn.
+        if (width < 1) return fail(place + "/width", string_printf("%d is no layout width (at least 1)", width));
+        if (height < 1) return fail(place + "/height", string_printf("%d is no layout height (at least 1)", height));
         composition.set_name(name);
         composition.set_layout_size(width, height);
         composition.set_length(length);
@@ -521,11 +573,9 @@ public:
             return true;
         }
         if (node.contains("import")) {
-            std::string relative;
-            if (!field(node, "import", place, relative)) return false;
-            const std::filesystem::path path = directory_ / relative;
-            std::error_code error;
-            if (!std::filesystem::is_regular_file(path, error)) return fail(place + "/import", "missing file '" + relative + "'");
+            std::filesystem::path path;
+            if (!input_file(node, "import", place, path)) return false;
+            const std::string relative = node["import"].get<std::string>();
             if (!importable.load_image(path.c_str(), 0))
                 return fail(place + "/import", std::string("'") + importable.get_class_name() + "' cannot import '" +
                                                     relative + "'");
@@ -544,6 +594,7 @@ private:
     std::filesystem::path directory_;
     FileList& files_;
     std::vector<DescriptionError>& errors_;
+    bool allow_outside_;
 };
 
 // ---- Building the whole document -------------------------------------------
@@ -620,6 +671,7 @@ public:
         : document_(document), registry_(registry), directory_(directory) {}
 
     std::vector<std::string> notes;
+    std::string write_error;  // the first file that could not be written
 
     ojson segment(TimeSegment& segment) {
         ojson keys = ojson::array();
@@ -738,19 +790,29 @@ private:
         return name.empty() ? "file" : name;
     }
 
+    // The first failure is kept; the description is useless without its files.
     void write(const std::string& relative, const std::vector<uint8_t>& bytes) {
+        if (!write_error.empty()) return;
         const std::filesystem::path path = directory_ / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::error_code made;
+        std::filesystem::create_directories(path.parent_path(), made);
+        std::string why = made.message();
+        if (made || write_whole_file(path, bytes, why) != WriteFailure::kNone)
+            write_error = "cannot write '" + path.string() + "': " + why;
     }
+
 
     // True when a fresh object of the class, built from the description,
     // saves the same bytes as the original.
     bool builds_back(DataObject& original, const ojson& described) {
         std::vector<DescriptionError> errors;
         Builder build(registry_, directory_, *document_.file_list, errors);
-        const json node = json::parse(described.dump());
+        // The description as `build` reads it: names as text, then as bytes.
+        ojson text = described;
+        decode_stored_names(text);
+        json node = json::parse(text.dump());
+        std::string place, why;
+        if (!encode_stored_names(node, place, why)) return false;
         bool ok = false;
         if (dynamic_cast<Effect*>(&original)) {
             PluginPtr<Effect> rebuilt(build.effect(node, ""));
@@ -771,13 +833,8 @@ private:
     int chunk_files_ = 0;
 };
 
-}  // namespace
-
-bool build_document(const json& description, const std::filesystem::path& directory, ClassRegistry& registry,
-                    Document& document, std::vector<DescriptionError>& errors) {
-    document.reset();
-    Builder build(registry, directory, *document.file_list, errors);
-    if (!description.is_object()) return build.fail("/", "expected a description {\"composition\": ..., ...}");
+// A description whose names are stored bytes.
+bool build_stored(const json& description, Builder& build, ClassRegistry& registry, Document& document) {
     if (!build.field(description, "music", "", document.music_file)) return false;
     if (description.contains("files") && !build_files(description["files"], build, registry, document)) return false;
     if (description.contains("composition") &&
@@ -787,7 +844,7 @@ bool build_document(const json& description, const std::filesystem::path& direct
     return true;
 }
 
-UnpackResult unpack_document(Document& document, ClassRegistry& registry, const std::filesystem::path& directory) {
+UnpackResult unpack_stored(Document& document, ClassRegistry& registry, const std::filesystem::path& directory) {
     Unpacker unpacker(document, registry, directory);
     ojson files = ojson::array();
     for (int i = 0; i < document.file_list->get_handle_count(); ++i)
@@ -802,6 +859,26 @@ UnpackResult unpack_document(Document& document, ClassRegistry& registry, const 
                                {"files", files},
                                {"composition", composition}};
     result.notes = std::move(unpacker.notes);
+    result.error = std::move(unpacker.write_error);
+    return result;
+}
+
+}  // namespace
+
+bool build_document(const json& description, const std::filesystem::path& directory, ClassRegistry& registry,
+                    Document& document, std::vector<DescriptionError>& errors, bool allow_outside) {
+    document.reset();
+    Builder build(registry, directory, *document.file_list, errors, allow_outside);
+    if (!description.is_object()) return build.fail("/", "expected a description {\"composition\": ..., ...}");
+    json stored = description;
+    std::string place, why;
+    if (!encode_stored_names(stored, place, why)) return build.fail(place, why);
+    return build_stored(stored, build, registry, document);
+}
+
+UnpackResult unpack_document(Document& document, ClassRegistry& registry, const std::filesystem::path& directory) {
+    UnpackResult result = unpack_stored(document, registry, directory);
+    decode_stored_names(result.description);
     return result;
 }
 

@@ -24,17 +24,20 @@ struct DescriptionError {
 struct UnpackResult {
     nlohmann::ordered_json description;
     std::vector<std::string> notes;  // objects kept as chunk files, and why
+    std::string error;               // the first file that could not be written
 };
 
 // Describes a loaded document and writes the files it carries into
-// `directory`/files. Every effect and importable is checked: one whose
+// `directory`/files (names as text: see tools/name_encoding.h). Every effect and importable is checked: one whose
 // description would not build back the same bytes is kept as its own chunks
 // in a file instead (and noted).
 UnpackResult unpack_document(Document& document, ClassRegistry& registry, const std::filesystem::path& directory);
 
 // Builds a document from a description; files named in it are relative to
-// `directory`. False with the errors when the description cannot be built.
+// `directory`, and must lie in it or below unless `allow_outside`. False
+// with the errors when the description cannot be built.
 bool build_document(const nlohmann::json& description, const std::filesystem::path& directory,
-                    ClassRegistry& registry, Document& document, std::vector<DescriptionError>& errors);
+                    ClassRegistry& registry, Document& document, std::vector<DescriptionError>& errors,
+                    bool allow_outside = false);
 
 }  // namespace vistrada::tools

@@ -11,6 +11,7 @@
 #include "player/layer.h"
 #include "player/time_context.h"
 #include "player/time_segment.h"
+#include "tools/name_encoding.h"
 #include "tools/parameter_json.h"
 
 namespace vistrada::tools {
@@ -103,6 +104,10 @@ json device_json(Document& document) {
 
 // ---- Text ------------------------------------------------------------------
 
+// Stored names may hold anything, control characters included.
+std::string shown(const char* name) { return printable_name(name ? name : ""); }
+std::string shown(const std::string& name) { return printable_name(name); }
+
 std::string segment_text(TimeSegment& segment) {
     std::string text = "offset " + std::to_string(segment.get_offset()) + ", keys [";
     const auto times = key_times(segment);
@@ -116,20 +121,20 @@ void print_files(FileList& files, std::FILE* out) {
         FileHandle& handle = *files.get_handle(i);
         Importable* importable = handle.get_importable();
         if (handle.is_folder() || !importable) {
-            std::fprintf(out, "  [%d] folder \"%s\", parent %d, flags 0x%x\n", i, handle.get_folder_name().c_str(),
+            std::fprintf(out, "  [%d] folder \"%s\", parent %d, flags 0x%x\n", i, shown(handle.get_folder_name()).c_str(),
                          handle.get_parent_index(), handle.get_flags());
         } else {
-            std::fprintf(out, "  [%d] %s %s \"%s\", parent %d, flags 0x%x: %s\n", i, importable->get_class_name(),
-                         importable->get_class_id().to_string().c_str(),
-                         importable->get_filename() ? importable->get_filename() : "", handle.get_parent_index(),
-                         handle.get_flags(), importable->get_info() ? importable->get_info() : "");
+            std::fprintf(out, "  [%d] %s %s \"%s\", parent %d, flags 0x%x: %s\n", i,
+                         shown(importable->get_class_name()).c_str(), importable->get_class_id().to_string().c_str(),
+                         shown(importable->get_filename()).c_str(), handle.get_parent_index(), handle.get_flags(),
+                         shown(importable->get_info()).c_str());
         }
     }
 }
 
 void print_composition(Composition& composition, std::FILE* out) {
     const auto& rgba = composition.get_background_color();
-    std::fprintf(out, "Composition \"%s\"\n", composition.get_name().c_str());
+    std::fprintf(out, "Composition \"%s\"\n", shown(composition.get_name()).c_str());
     std::fprintf(out, "  layout %d x %d, %d BPM, beat division %d, time value %d, timing value %d, stored value %u\n",
                  composition.get_layout_width(), composition.get_layout_height(), composition.get_bpm(),
                  composition.get_beat_division(), composition.get_time_value(), composition.get_timing_value_2(),
@@ -138,16 +143,18 @@ void print_composition(Composition& composition, std::FILE* out) {
     std::fprintf(out, "  background (%g, %g, %g, %g)\n", rgba[0], rgba[1], rgba[2], rgba[3]);
     std::fprintf(out, "  markers: %zu\n", composition.get_markers().size());
     for (const Marker& marker : composition.get_markers())
-        std::fprintf(out, "    %d \"%s\"\n", marker.time, marker.name.c_str());
+        std::fprintf(out, "    %d \"%s\"\n", marker.time, shown(marker.name).c_str());
     std::fprintf(out, "  layers: %d\n", composition.get_layer_count());
     for (int l = 0; l < composition.get_layer_count(); ++l) {
         Layer& layer = *composition.get_layer(l);
-        std::fprintf(out, "  Layer %d \"%s\", flags 0x%x, segment %s\n", l, layer.get_name(), layer.get_flags(),
+        std::fprintf(out, "  Layer %d \"%s\", flags 0x%x, segment %s\n", l, shown(layer.get_name()).c_str(),
+                     layer.get_flags(),
                      segment_text(*layer.get_timesegment()).c_str());
         for (int e = 0; e < layer.get_effect_count(); ++e) {
             Effect& effect = *layer.get_effect(e);
-            std::fprintf(out, "    Effect %d %s %s \"%s\", flags 0x%x, segment %s\n", e, effect.get_class_name(),
-                         effect.get_class_id().to_string().c_str(), effect.get_name(), effect.get_flags(),
+            std::fprintf(out, "    Effect %d %s %s \"%s\", flags 0x%x, segment %s\n", e,
+                         shown(effect.get_class_name()).c_str(), effect.get_class_id().to_string().c_str(),
+                         shown(effect.get_name()).c_str(), effect.get_flags(),
                          segment_text(*effect.get_timesegment()).c_str());
         }
     }
@@ -159,16 +166,18 @@ json document_to_json(Document& document) {
     json files = json::array();
     for (int i = 0; i < document.file_list->get_handle_count(); ++i)
         files.push_back(file_json(i, *document.file_list->get_handle(i)));
-    return json{{"music", document.music_file},
-                {"device", device_json(document)},
-                {"files", files},
-                {"composition", composition_json(*document.composition, *document.file_list)}};
+    json tree{{"music", document.music_file},
+              {"device", device_json(document)},
+              {"files", files},
+              {"composition", composition_json(*document.composition, *document.file_list)}};
+    decode_stored_names(tree);
+    return tree;
 }
 
 void print_document_tree(Document& document, std::FILE* out) {
     const json device = device_json(document);
-    std::fprintf(out, "Music: %s\n", document.music_file.empty() ? "(none)" : document.music_file.c_str());
-    std::fprintf(out, "Device driver: %s (0x%08x, 0x%08x)\n", device["class"].get<std::string>().c_str(),
+    std::fprintf(out, "Music: %s\n", document.music_file.empty() ? "(none)" : shown(document.music_file).c_str());
+    std::fprintf(out, "Device driver: %s (0x%08x, 0x%08x)\n", shown(device["class"].get<std::string>()).c_str(),
                  device["class_id"][0].get<uint32_t>(), device["class_id"][1].get<uint32_t>());
     print_files(*document.file_list, out);
     print_composition(*document.composition, out);

@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
 #include "device/opengl_device.h"
 #include "player/composition.h"
 #include "player/device_context.h"
@@ -49,6 +51,18 @@ bool FrameRenderer::open(int width, int height, std::string& error) {
     settings.window_height = height;
     if (!init_graphics_devices(document_, settings)) {
         error = "the OpenGL device could not open a window";
+        return false;
+    }
+    // The frame must fit the GL's frame buffers, or the read-back would not
+    // be the frame asked for.
+    GLint largest_buffer = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest_buffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    const int largest = std::min({int(largest_buffer), int(viewport[0]), int(viewport[1])});
+    const int asked_width = width ? width : document_.composition->get_layout_width();
+    const int asked_height = height ? height : document_.composition->get_layout_height();
+    if (largest > 0 && (asked_width > largest || asked_height > largest)) {
+        error = "the GL draws frames of at most " + std::to_string(largest) + "x" + std::to_string(largest);
         return false;
     }
     initialize_document(1, *document_.composition, document_.file_list.get(), document_.devices.get());

@@ -43,8 +43,9 @@ ClassId class_by_content(const std::string& path) {
 
 PluginClass::ClassDescC* choose_importer(ClassRegistry& registry, const std::string& path, std::string& error) {
     std::error_code exists_error;
-    if (!std::filesystem::is_regular_file(path, exists_error)) {
-        error = "'" + path + "' is not a file";
+    const auto status = std::filesystem::status(path, exists_error);
+    if (!std::filesystem::is_regular_file(status)) {
+        error = std::filesystem::exists(status) ? "not a regular file" : "no such file";
         return nullptr;
     }
     std::string extension = lower(std::filesystem::path(path).extension().string());
@@ -59,7 +60,7 @@ PluginClass::ClassDescC* choose_importer(ClassRegistry& registry, const std::str
     }
     if (const ClassId by_content = class_by_content(path); !by_content.is_null())
         if (PluginClass::ClassDescC* descriptor = registry.get_classdesc_by_id(by_content)) return descriptor;
-    error = "no importer takes '" + path + "' (neither its extension nor its first bytes are known)";
+    error = "no importer takes it (neither its extension nor its first bytes are known)";
     return nullptr;
 }
 
@@ -73,7 +74,7 @@ FileHandle* import_file(ClassRegistry& registry, Document& document, const std::
         return nullptr;
     }
     if (!importable->load_image(path.c_str(), 0)) {
-        error = "'" + path + "' cannot be imported with \"" + descriptor->get_name() + "\"";
+        error = std::string("cannot be imported with \"") + descriptor->get_name() + "\"";
         if (auto* image = dynamic_cast<ImageImporter*>(importable); image && !image->get_load_error().empty())
             error += ": " + image->get_load_error();
         return nullptr;

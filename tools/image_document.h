@@ -19,7 +19,7 @@ namespace vistrada::tools {
 // The importer class for a file: the first registered importer (class type
 // 2) listing the file's extension, compared without case; without one, the
 // PNG or JPG/JPEG-2000 importer when the file starts with their magic bytes.
-// Null, with `error` saying why, when nothing fits.
+// Null, with `error` saying why (without the path), when nothing fits.
 PluginClass::ClassDescC* choose_importer(ClassRegistry& registry, const std::string& path, std::string& error);
 
 // Imports the file with that importer and adds it to the document's file

@@ -1,8 +1,11 @@
 #include "tools/scene_report.h"
 
 #include <map>
+#include <regex>
+#include <sstream>
 #include <vector>
 
+#include "base/string_format.h"
 #include "scene/core/kyr_field.h"
 #include "scene/textures/kyr_image.h"
 #include "scene/states/kyr_light_state.h"
@@ -11,6 +14,7 @@
 #include "scene/core/kyr_stream.h"
 #include "scene/textures/kyr_texture.h"
 #include "scene/states/kyr_texture_state.h"
+#include "tools/name_encoding.h"
 
 namespace vistrada::tools {
 
@@ -33,7 +37,8 @@ std::map<std::string, int> counts_by_class(const std::vector<KyrObject*>& object
 }
 
 nlohmann::ordered_json name_of(const KyrObject* object) {
-    return object->GetName() ? nlohmann::ordered_json(object->GetName()) : nlohmann::ordered_json(nullptr);
+    return object->GetName() ? nlohmann::ordered_json(windows1252_to_utf8(object->GetName()))
+                             : nlohmann::ordered_json(nullptr);
 }
 
 using Json = nlohmann::ordered_json;
@@ -127,7 +132,7 @@ nlohmann::ordered_json scene_to_json(KyrStream& stream, const std::string& path)
     for (size_t i = 0; i < objects.size(); ++i) index[objects[i]] = static_cast<int>(i);
 
     nlohmann::ordered_json tree;
-    tree["file"] = path;
+    tree["file"] = path_text(path);
     tree["version"] = {{"major", stream.GetVersionMajor()}, {"minor", stream.GetVersionMinor()}};
     auto top_level = nlohmann::ordered_json::array();
     for (int i = 0; i < stream.GetObjectCount(); ++i) top_level.push_back(index[stream.GetObjectAt(i)]);
@@ -154,6 +159,38 @@ nlohmann::ordered_json scene_to_json(KyrStream& stream, const std::string& path)
     return tree;
 }
 
+std::string scene_dump_text(KyrStream& stream, const std::string& path) {
+    const std::vector<KyrObject*> objects = registered_objects(stream);
+    // Names are shown printable for the dump, then given back.
+    std::vector<std::pair<KyrObject*, std::string>> renamed;
+    std::map<std::string, std::string> place_of_address;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        KyrObject* object = objects[i];
+        place_of_address[string_printf("%p", static_cast<const void*>(object))] = "#" + std::to_string(i);
+        if (!object->GetName()) continue;
+        const std::string shown = printable_name(object->GetName());
+        if (shown == object->GetName()) continue;
+        renamed.emplace_back(object, object->GetName());
+        object->SetName(shown.c_str());
+    }
+    const std::string text = stream.SaveText(printable_name(path_text(path)), 2, true);
+    for (const auto& [object, name] : renamed) object->SetName(name.c_str());
+
+    // "this = 0x55d0c1a2b3c0" differs from run to run: the object's place
+    // in save order instead.
+    static const std::regex kAddressLine(R"(^(\s*this = )(0x[0-9a-f]+)$)");
+    std::string dump;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, kAddressLine))
+            if (const auto it = place_of_address.find(match[2].str()); it != place_of_address.end())
+                line = match[1].str() + it->second;
+        dump += line + "\n";
+    }
+    return dump;
+}
+
 void print_scene_summary(KyrStream& stream, const std::string& path, std::FILE* out) {
     const std::vector<KyrObject*> objects = registered_objects(stream);
     std::fprintf(out, "Scene: %s\n", path.c_str());
@@ -162,7 +199,7 @@ void print_scene_summary(KyrStream& stream, const std::string& path, std::FILE* 
     for (int i = 0; i < stream.GetObjectCount(); ++i) {
         const KyrObject* object = stream.GetObjectAt(i);
         std::fprintf(out, "  [%d] %s", i, object->GetType().GetName());
-        if (object->GetName()) std::fprintf(out, " \"%s\"", object->GetName());
+        if (object->GetName()) std::fprintf(out, " \"%s\"", printable_name(object->GetName()).c_str());
         std::fprintf(out, "\n");
     }
     std::fprintf(out, "Objects: %zu\n", objects.size());

@@ -19,13 +19,14 @@
 
 #include "device/gl_share_group.h"
 #include "platform/video_decoder.h"
+#include "player/carried_file.h"
 #include "player/image_importable.h"
 
 namespace vistrada::modules {
 
 inline constexpr ClassId kAviVideoId{0x66600005, 0x10};
 
-class AviImportable : public ImageImportable {
+class AviImportable : public ImageImportable, public CarriedFile {
 public:
     static constexpr uint32_t kMaxFileSize = 256u << 20;
     static constexpr int kMaxTextureSize = 2048;
@@ -44,6 +45,12 @@ public:
 
     const char* get_filename() override { return file_name_.c_str(); }
     bool load_image(const char* path, uint32_t flags) override;
+    // For the authoring tools (`vistrada build` names the file as the
+    // description does, not by the path it was read from).
+    std::vector<uint8_t> carried_file_bytes() override { return data_; }
+    void set_stored_name(const char* name) override {
+        file_name_ = std::string(name ? name : "").substr(0, kMaxNameLength);
+    }
     void initialize(uint32_t reason, DeviceContext* devices, TimeContext* time) override;
     SuperClassId get_super_class_id() override { return super_class::kImageImporter; }
     ClassId get_class_id() override { return kAviVideoId; }

@@ -9,6 +9,7 @@
 
 #include "base/little_endian.h"
 #include "base/string_format.h"
+#include "base/whole_file.h"
 #include "scene/animation/kyr_controller.h"
 #include "scene/effects/kyr_effect_state.h"
 #include "scene/core/kyr_factory_registry.h"
@@ -307,14 +308,20 @@ bool KyrStream::SaveBuffer(std::vector<uint8_t>& body) {
     return ok;
 }
 
-bool KyrStream::SaveFile(const char* path) {
+bool KyrStream::SaveBytes(std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> body;
     if (!SaveBuffer(body)) return false;
-    std::FILE* file = path ? std::fopen(path, "wb") : nullptr;
-    if (!file) return false;
-    bool ok = std::fwrite(kHeader, 1, kHeaderSize, file) == size_t{kHeaderSize};
-    ok = ok && (body.empty() || std::fwrite(body.data(), 1, body.size(), file) == body.size());
-    return std::fclose(file) == 0 && ok;
+    bytes.assign(kHeader, kHeader + kHeaderSize);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return true;
+}
+
+bool KyrStream::SaveFile(const char* path) {
+    std::vector<uint8_t> bytes;
+    if (!path || !SaveBytes(bytes)) return false;
+    // All or nothing: a failed save leaves no partial file.
+    std::string error;
+    return write_whole_file(path, bytes, error) == WriteFailure::kNone;
 }
 
 // ---- Text form -------------------------------------------------------------

@@ -94,6 +94,8 @@ public:
     // The body of the top-level objects' graph, exactly as large as the sum
     // of their DiskUsed plus 13 bytes per top-level object.
     bool SaveBuffer(std::vector<uint8_t>& body);
+    // The whole file: the header and the body.
+    bool SaveBytes(std::vector<uint8_t>& bytes);
     bool SaveFile(const char* path);
     // Header line: the path; children: the collapsed trees of the top-level
     // objects.

@@ -11,6 +11,8 @@
 #include "player/class_registry.h"
 #include "player/composition.h"
 #include "player/document.h"
+#include "player/file_list.h"
+#include "player/importable.h"
 #include "tests/modules/module_fixture.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
@@ -67,6 +69,21 @@ TEST_F(DemoTest, TheDocumentBuildsBackFromItsDescription) {
                                    module_directory());
     ASSERT_EQ(unpacked.status, 0) << unpacked.out;
     EXPECT_NE(unpacked.out.find("builds back the same document"), std::string::npos) << unpacked.out;
+}
+
+// The carried files are named as the description names them, relative to
+// it, never by the build machine's path to them.
+TEST_F(DemoTest, CarriedFilesAreNamedRelativeToTheDescription) {
+    load();
+    int carried = 0;
+    for (int i = 0; i < document_.file_list->get_handle_count(); ++i) {
+        Importable* importable = document_.file_list->get_handle(i)->get_importable();
+        if (!importable || !importable->get_filename()) continue;
+        const std::string name = importable->get_filename();
+        EXPECT_EQ(name.find('/'), std::string::npos) << importable->get_class_name() << " \"" << name << "\"";
+        carried += name.ends_with(".avi") || name.ends_with(".png") || name.ends_with(".jpg");
+    }
+    EXPECT_GE(carried, 5);
 }
 
 // Each section is named by a marker; halfway through it something must be

@@ -1,7 +1,8 @@
 // libFuzzer target: any byte string handed to the scene stream loader as a
 // body must load or fail cleanly, never crash, hang, recurse without bound or
 // read out of bounds. What loads is finished, updated, drawn, dumped and
-// saved; our own save of it must load again.
+// saved, and reported as `vistrada scene info --json` and `scene dump` report
+// it (whatever bytes its names hold); our own save of it must load again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,7 @@
 #include "scene/core/kyr_stream.h"
 #include "tests/support/scene_fixture.h"
 #include "tests/support/scene_host_fixture.h"
+#include "tools/scene_report.h"
 
 namespace {
 
@@ -109,6 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 24) return 0;
     vistrada::KyrStream stream;
     if (!stream.LoadBuffer(0, static_cast<int32_t>(size), data)) return 0;
+    // The reports as `vistrada scene` makes them: before any host binds the
+    // images (Exercise's host context is gone when it returns).
+    const std::string json = vistrada::tools::scene_to_json(stream, "fuzz.scene").dump(2);
+    const std::string dump = vistrada::tools::scene_dump_text(stream, "fuzz.scene");
     Exercise(stream);
     std::vector<uint8_t> body;
     if (!stream.SaveBuffer(body)) __builtin_trap();  // a loaded graph always saves

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "player/composition.h"
 #include "player/document.h"
 #include "tests/support/document_fixture.h"
 #include "tools/sample_document.h"
@@ -18,7 +19,13 @@ int main(int argc, char** argv) {
     vistrada::testing::fill_test_document(test_document);
     vistrada::Document sample;
     vistrada::tools::make_sample_document(sample);
+    // Names as Windows makes them (Windows-1252), and with control characters.
+    vistrada::Document windows_names;
+    vistrada::tools::make_sample_document(windows_names);
+    windows_names.composition->set_name("Caf\xE9 \x81\x9D \x1B[31m\r\n");
+    windows_names.music_file = "m\xFCsic.mp3";
     const bool ok = vistrada::save_document_file((dir + "/test_document.vdoc").c_str(), test_document) == 0 &&
-                    vistrada::save_document_file((dir + "/sample.vdoc").c_str(), sample) == 0;
+                    vistrada::save_document_file((dir + "/sample.vdoc").c_str(), sample) == 0 &&
+                    vistrada::save_document_file((dir + "/windows_names.vdoc").c_str(), windows_names) == 0;
     return ok ? 0 : 1;
 }

@@ -35,6 +35,14 @@ int main(int argc, char** argv) {
         ok = ok && stream.SaveBuffer(body) &&
              Write(dir + (with_test_classes ? "/sample_with_test_classes.body" : "/sample.body"), body);
     }
+    {
+        // Names as Windows makes them (Windows-1252), and with control characters.
+        KyrStream stream;
+        testing::FillSampleStream(stream, false);
+        stream.GetObjectAt(0)->SetName("W\xE9rm \x81\x1B[2J\r\n");
+        std::vector<uint8_t> body;
+        ok = ok && stream.SaveBuffer(body) && Write(dir + "/windows_names.body", body);
+    }
     KyrRef<KyrNode> lit = testing::MakeLitScene();
     ok = ok && Write(dir + "/lit.body", testing::SaveBody(lit.Get()));
     KyrRef<KyrNode> large = testing::MakeLargeScene(3, 4);

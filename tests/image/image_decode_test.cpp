@@ -34,8 +34,7 @@ std::string testdata(const std::string& relative) {
     return dir.empty() ? std::string() : dir + "/" + relative;
 }
 
-#define REQUIRE_TESTDATA()                                                        \
-    if (testing::testdata_dir().empty()) GTEST_SKIP() << "no ../shared/testdata"
+#define REQUIRE_TESTDATA() ASSERT_FALSE(testing::testdata_dir().empty()) << "no tests/data"
 
 // ---- Power-of-two sizes and resample_image ------------------------------------
 

@@ -219,7 +219,7 @@ TEST_F(ImporterTest, ReimportReplacesEverything) {
 // refused with "error loading file".
 TEST(ImporterTestdata, EveryFileLoadsOrIsRefused) {
     const std::string dir = testing::testdata_dir();
-    if (dir.empty()) GTEST_SKIP() << "no ../shared/testdata";
+    ASSERT_FALSE(dir.empty()) << "no tests/data";
     int loaded = 0;
     std::vector<std::string> refused;
     for (const char* sub : {"png", "jpeg", "jpeg2000"}) {

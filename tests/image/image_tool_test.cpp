@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 
 #include "tests/support/image_files.h"
 #include "tests/support/run_tool.h"
@@ -95,16 +96,18 @@ TEST_F(ImportCommand, RefusalsWriteNothing) {
     struct Case {
         std::string arguments;
         int status;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {doc_ + " " + dir_.file("broken.png"), 1, "cannot be imported with \"VLM PNG Image\": PNG: "},
-        {doc_ + " " + png_ + " " + dir_.file("notes.txt"), 1, "no importer takes"},
-        {doc_ + " " + dir_.file("missing.png"), 1, "is not a file"},
-        {doc_ + " --new " + png_, 1, "exists; --new would replace it"},
+        {doc_ + " " + dir_.file("broken.png"), 65,
+         "broken.png': cannot be imported with \"VLM PNG Image\": PNG: "},
+        {doc_ + " " + png_ + " " + dir_.file("notes.txt"), 65, "notes.txt': no importer takes it"},
+        {doc_ + " " + dir_.file("missing.png"), 66, "cannot read '" + dir_.file("missing.png") + "': no such file"},
+        {doc_ + " " + dir_.path().string(), 66, "': not a regular file"},
+        {doc_ + " --new " + png_, 64, "exists; --new would replace it"},
         {dir_.file("absent.vdoc") + " " + png_, 3, "Cannot open file for input."},
-        {doc_, 64, "which images?"},
-        {"--frobnicate " + doc_ + " " + png_, 64, "unknown option"},
+        {doc_, 64, "vistrada import: command line: IMAGE is required"},
+        {"--frobnicate " + doc_ + " " + png_, 64, "not expected: --frobnicate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -119,9 +122,40 @@ TEST_F(ImportCommand, RefusalsWriteNothing) {
         EXPECT_TRUE(contains(help.out, option)) << option;
 }
 
+// Pictures the player cannot show in colour import (the player keeps its
+// behaviour), with a warning that says how to convert them.
+TEST_F(ImportCommand, WarnsOfPicturesThePlayerCannotShowInColour) {
+    testing::PngPicture deep;
+    deep.width = deep.height = 4;
+    deep.colour_type = 2;
+    deep.bit_depth = 16;
+    deep.samples.assign(4 * 4 * 3, 40000);
+    testing::write_file(dir_.file("deep.png"), testing::encode_png(deep));
+    testing::write_file(dir_.file("grey.jpg"), testing::encode_jpeg(8, 8, 1, testing::test_pattern(8, 8, 1)));
+    struct Case {
+        std::string image;
+        const char* warning;  // null: none
+    };
+    const Case cases[] = {
+        {dir_.file("deep.png"), "which the player draws untextured (a white box); convert it to 8-bit"},
+        {dir_.file("grey.jpg"), "which the player uses as an alpha texture"},
+        {png_, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        const Result result = run_tool("import " + dir_.file("warned.vdoc") + " --new " + c.image);
+        EXPECT_EQ(result.status, 0) << result.out;
+        EXPECT_EQ(contains(result.out, "warning:"), c.warning != nullptr) << result.out;
+        if (c.warning) {
+            EXPECT_TRUE(contains(result.out, c.warning)) << result.out;
+        }
+        std::filesystem::remove(dir_.file("warned.vdoc"));
+    }
+}
+
 TEST_F(ImportCommand, EveryTestdataImageImportsOrIsRefusedWithAReason) {
     const std::string dir = testing::testdata_dir();
-    if (dir.empty()) GTEST_SKIP() << "no ../shared/testdata";
+    ASSERT_FALSE(dir.empty()) << "no tests/data";
     const Result good = run_tool("import " + doc_ + " --new " + dir + "/jpeg/testimgari.jpg " + dir +
                                  "/jpeg2000/subsampling_2.jp2 " + dir + "/png/tbbn3p08.png");
     ASSERT_EQ(good.status, 0) << good.out;
@@ -129,7 +163,7 @@ TEST_F(ImportCommand, EveryTestdataImageImportsOrIsRefusedWithAReason) {
     EXPECT_TRUE(contains(good.out, "PAL 32x32 | ")) << good.out;
     for (const char* refused : {"/jpeg/monkey12.jpg", "/jpeg2000/p1_07.j2k", "/png/xcrn0g04.png"}) {
         const Result result = run_tool("import " + doc_ + " " + dir + refused);
-        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_EQ(result.status, 65) << result.out;
         EXPECT_TRUE(contains(result.out, "cannot be imported")) << result.out;
     }
 }

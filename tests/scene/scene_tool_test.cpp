@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "scene/core/kyr_stream.h"
@@ -135,6 +136,36 @@ TEST_F(SceneTool, DumpWritesTheExpandedTree) {
     EXPECT_EQ(to_stdout.out.size(), text.size());
 }
 
+// Two dumps of one file are the same (objects named by their place in save
+// order, not their address), and names cannot forge lines or send escapes.
+TEST_F(SceneTool, DumpsAreRepeatableAndShowNamesPrintable) {
+    KyrStream stream;
+    testing::FillSampleStream(stream, false);
+    stream.GetObjectAt(0)->SetName("root\n  this = forged\x1B[2J");
+    ASSERT_TRUE(stream.SaveFile(scene_.c_str()));
+    const Result first = RunTool("scene dump " + scene_);
+    const Result second = RunTool("scene dump " + scene_);
+    ASSERT_EQ(first.status, 0) << first.out;
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_NE(first.out.find("KyrNode <root\\x0A  this = forged\\x1B[2J>"), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find('\x1B'), std::string::npos);
+    EXPECT_NE(first.out.find("this = #0\n"), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find("this = 0x"), std::string::npos);
+    const Result text = RunTool("scene info " + scene_);
+    EXPECT_NE(text.out.find("[0] KyrNode \"root\\x0A  this = forged\\x1B[2J\""), std::string::npos) << text.out;
+    const Result json = RunTool("scene info --json " + scene_);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["objects"][0]["name"], "root\n  this = forged\x1B[2J");
+}
+
+TEST_F(SceneTool, OutputsThatCannotBeWrittenFail) {
+    for (const std::string& arguments : {"scene resave " + scene_ + " /dev/full", "scene dump " + scene_ + " -o /dev/full",
+                                         "scene info --json " + scene_ + " >/dev/full"})
+        EXPECT_EQ(RunTool(arguments).status, 74) << arguments;
+    const Result kept = RunTool("scene resave " + scene_ + " /dev/null");
+    EXPECT_EQ(kept.status, 0) << kept.out;
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
 TEST_F(SceneTool, ResaveWritesTheSameBytesButTheIDOfRebuiltNormals) {
     const std::string copy = dir_.file("copy.scene");
     const Result result = RunTool("scene resave " + scene_ + " " + copy);
@@ -167,14 +198,14 @@ TEST_F(SceneTool, BrokenFilesAndCommandLines) {
         {"scene info " + dir_.file("missing.scene"), 3, "cannot open"},
         {"scene info " + dir_.file("text.scene"), 6, "header"},
         {"scene dump " + dir_.file("cut.scene"), 5, "ends inside the record"},
-        {"scene info", 64, "which scene file?"},
-        {"scene info a b", 64, "only one"},
-        {"scene info --xml " + scene_, 64, "unknown option"},
-        {"scene", 64, "which subcommand"},
-        {"scene frobnicate", 64, "unknown subcommand"},
-        {"scene resave " + scene_, 64, "input and an output"},
-        {"scene resave " + scene_ + " " + dir_.file("no/dir/x.scene"), 1, "cannot write"},
-        {"scene dump " + scene_ + " -o", 64, "-o needs a file"},
+        {"scene info", 64, "vistrada scene info: command line: FILE is required"},
+        {"scene info a b", 64, "not expected: b"},
+        {"scene info --xml " + scene_, 64, "not expected: --xml"},
+        {"scene", 64, "vistrada scene: command line: A subcommand is required"},
+        {"scene frobnicate", 64, "vistrada scene: command line: unknown command 'frobnicate'"},
+        {"scene resave " + scene_, 64, "OUT is required"},
+        {"scene resave " + scene_ + " " + dir_.file("no/dir/x.scene"), 73, "cannot create"},
+        {"scene dump " + scene_ + " -o", 64, "--output: 1 required"},
     };
     for (const Case& c : cases) {
         const Result result = RunTool(c.arguments);

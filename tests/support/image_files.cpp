@@ -207,9 +207,9 @@ std::vector<uint8_t> flip_rows(const std::vector<uint8_t>& pixels, uint32_t widt
 
 std::string testdata_dir() {
     if (const char* set = std::getenv("VISTRADA_TESTDATA"); set && *set) return set;
-    const std::filesystem::path beside = std::filesystem::path(VISTRADA_SOURCE_DIR).parent_path() / "shared" / "testdata";
+    const std::filesystem::path inside = std::filesystem::path(VISTRADA_SOURCE_DIR) / "tests" / "data";
     std::error_code error;
-    return std::filesystem::is_directory(beside, error) ? beside.string() : std::string();
+    return std::filesystem::is_directory(inside, error) ? inside.string() : std::string();
 }
 
 }  // namespace vistrada::testing

@@ -42,8 +42,9 @@ std::vector<uint8_t> test_pattern(uint32_t width, uint32_t height, int channels)
 std::vector<uint8_t> flip_rows(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height,
                                uint32_t bytes_per_pixel);
 
-// ../shared/testdata beside the project, or $VISTRADA_TESTDATA; empty when
-// neither exists.
+// The test images from other encoders: tests/data of the project, or
+// $VISTRADA_TESTDATA; empty when neither exists (the tests that need them
+// then fail: a missing set is a broken checkout, not a reason to pass).
 std::string testdata_dir();
 
 }  // namespace vistrada::testing
