@@ -84,6 +84,10 @@ public:
 
     static std::unique_ptr<KyrStringTree> BuildGeometryTree(const KyrObject& object);
 
+    // Set for geometry whose vertices are already in world space (skinned
+    // meshes): the renderer then draws it with the identity, not its world.
+    bool draws_in_world = false;
+
 protected:
     KyrGeometry();
     // The geometry's stream fields; a mesh whose normals are rebuilt on load
