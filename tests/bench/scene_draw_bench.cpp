@@ -15,19 +15,13 @@
 #include "scene/effects/kyr_effect_draw_api.h"
 #include "scene/effects/kyr_effect_model.h"
 #include "scene/core/host_context.h"
-#include "scene/states/kyr_alpha_state.h"
-#include "scene/states/kyr_cull_state.h"
-#include "scene/states/kyr_light_state.h"
-#include "scene/states/kyr_material_state.h"
 #include "scene/nodes/kyr_node.h"
-#include "scene/lights/kyr_point_light.h"
 #include "scene/geometry/kyr_smart_data_container.h"
-#include "scene/states/kyr_texture_state.h"
 #include "scene/geometry/kyr_tri_mesh.h"
-#include "scene/states/kyr_z_buffer_state.h"
 #include "scene_player/kyr_opengl_camera.h"
 #include "scene_player/kyr_opengl_renderer.h"
 #include "scene_player/scene_frame.h"
+#include "tests/bench/stated_levels.h"
 
 namespace vistrada {
 namespace {
@@ -48,24 +42,10 @@ KyrTriMesh* SmallMesh(float x, float y) {
 
 KyrRef<KyrNode> MakeDrawTree() {
     KyrRef<KyrNode> root = new KyrNode(kGroups, 1);
-    auto* sky = new KyrLightState();
-    sky->AttachLight(new KyrPointLight());
-    sky->AttachLight(new KyrPointLight());
-    root->SetState(sky);
-    root->SetState(new KyrMaterialState());
-    auto* cull = new KyrCullState();
-    cull->enabled = false;
-    root->SetState(cull);
-    root->SetState(new KyrZBufferState());
+    bench::SetRootStates(*root, false);
     for (int g = 0; g < kGroups; ++g) {
         auto* group = new KyrNode(kMeshesPerGroup, 1);
-        group->SetState(new KyrAlphaState());
-        auto* textures = new KyrTextureState();
-        textures->SetTexture(0, new KyrTexture());
-        group->SetState(textures);
-        auto* lamp = new KyrLightState();
-        lamp->AttachLight(new KyrPointLight());
-        group->SetState(lamp);
+        bench::SetGroupStates(*group);
         for (int n = 0; n < kMeshesPerGroup; ++n)
             group->AttachChild(SmallMesh(float(g % 20) - 10.0f, float(n % 20) - 10.0f));
         root->AttachChild(group);
