@@ -102,12 +102,14 @@ protected:
     KyrRef<KyrSmartVector3fDataContainer> normals_;
     KyrRef<KyrSmartColorRGBDataContainer> colors_;
     std::array<KyrRef<KyrSmartVector2fDataContainer>, kTextureSets> texture_coordinates_;
+    // The world-data pass reads the bound and the shader constants: they
+    // share a cache line.
     KyrSphere model_bound_;
-    std::array<KyrRef<KyrRenderState>, KyrRenderState::kTypeCount> effective_states_;
-    KyrRef<KyrVertexShader> vertex_shader_;
-    KyrRef<KyrPixelShader> pixel_shader_;
     KyrRef<KyrShaderConstants> vertex_constants_;
     KyrRef<KyrShaderConstants> pixel_constants_;
+    KyrRef<KyrVertexShader> vertex_shader_;
+    KyrRef<KyrPixelShader> pixel_shader_;
+    std::array<KyrRef<KyrRenderState>, KyrRenderState::kTypeCount> effective_states_;
 };
 
 }  // namespace vistrada

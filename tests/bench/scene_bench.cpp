@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "scene/nodes/kyr_node.h"
@@ -91,23 +92,35 @@ BENCHMARK(BM_AnimateAndUpdate19600)->Unit(benchmark::kMicrosecond);
 // The scene player propagates render states from the root every frame:
 // 19,600 meshes under 140 groups with the stated levels' states.
 struct StatedTree {
-    StatedTree() : root(new KyrNode(kGroups, 1)) {
+    // `made` sees every spatial right after it is made, root first and each
+    // group before its meshes, with its index in that order.
+    explicit StatedTree(const std::function<void(KyrSpatial&, int)>& made = nullptr) : root(new KyrNode(kGroups, 1)) {
+        int index = 0;
+        const auto report = [&](KyrSpatial& spatial) {
+            if (made) made(spatial, index);
+            ++index;
+        };
+        report(*root);
         bench::SetRootStates(*root, true);
         for (int g = 0; g < kGroups; ++g) {
             auto* group = new KyrNode(kNodesPerGroup, 1);
+            report(*group);
             bench::SetGroupStates(*group);
             for (int n = 0; n < kNodesPerGroup; ++n) {
                 meshes.push_back(new KyrTriMesh());
+                report(*meshes.back());
                 group->AttachChild(meshes.back());
             }
             groups.push_back(group);
             root->AttachChild(group);
         }
+        spatials = index;
     }
 
     KyrRef<KyrNode> root;
     std::vector<KyrNode*> groups;
     std::vector<KyrTriMesh*> meshes;
+    int spatials = 0;
 };
 
 void CountPerMesh(benchmark::State& state, size_t meshes) {
@@ -145,6 +158,11 @@ void AttachKeys(KyrSpatial& spatial, int index) {
     std::vector<KyrVector3f> translate;
     std::vector<KyrQuaternion> rotate;
     std::vector<float> scale;
+    // One block per array, as a scene stream loads them.
+    times.reserve(bench::kKeys);
+    translate.reserve(bench::kKeys);
+    rotate.reserve(bench::kKeys);
+    scale.reserve(bench::kKeys);
     for (int k = 0; k < bench::kKeys; ++k) {
         const bench::AnimationKey key = bench::KeyOf(index, k);
         times.push_back(key.time);
@@ -164,17 +182,15 @@ void AttachKeys(KyrSpatial& spatial, int index) {
 // render states from the root, preprocess controllers, world data with the
 // keyframe controllers and bounds, postprocess controllers.
 void BM_AnimatedFrame19600(benchmark::State& state) {
-    StatedTree tree;
-    int index = 0;
-    AttachKeys(*tree.root, index++);
-    for (KyrNode* group : tree.groups) AttachKeys(*group, index++);
-    for (KyrTriMesh* mesh : tree.meshes) AttachKeys(*mesh, index++);
+    // Each controller is made with its spatial, as a scene stream or an
+    // OpenSceneGraph user would make them.
+    StatedTree tree(AttachKeys);
     int frame = 0;
     for (auto _ : state) {
         UpdateSceneForFrame(*tree.root, bench::FrameTime(frame++));
         benchmark::DoNotOptimize(tree.root->GetNodeBound());
     }
-    state.counters["nodes"] = double(index);
+    state.counters["nodes"] = double(tree.spatials);
     CountPerMesh(state, tree.meshes.size());
 }
 BENCHMARK(BM_AnimatedFrame19600)->Unit(benchmark::kMicrosecond);
