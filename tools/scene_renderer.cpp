@@ -26,6 +26,7 @@
 #include "scene_player/kyr_opengl_camera.h"
 #include "scene_player/kyr_opengl_renderer.h"
 #include "scene_player/scene_frame.h"
+#include "tools/command.h"
 #include "tools/image_document.h"
 #include "tools/tool_registry.h"
 
@@ -150,7 +151,7 @@ bool SceneFileRenderer::open(const std::string& path, int width, int height, std
     s.window = platform::GlWindow::create({"vistrada scene", width, height, false, true}, error);
     if (!s.window || !s.window->make_current()) {
         if (error.empty()) error = "no OpenGL context";
-        status = 70;
+        status = kUnavailable;
         return false;
     }
     // The renderer first: the scene's containers make their buffer objects
@@ -168,7 +169,7 @@ bool SceneFileRenderer::open(const std::string& path, int width, int height, std
     s.root = s.stream->GetObjectCount() > 0 ? KyrCast<KyrNode>(s.stream->GetObjectAt(0)) : nullptr;
     if (!s.root) {
         error = "the scene holds no node to draw";
-        status = 65;
+        status = kDataError;
         return false;
     }
     setup_registry(s.registry);

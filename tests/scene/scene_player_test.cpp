@@ -32,7 +32,10 @@
 #include "scene_player/vantor_player_effect.h"
 #include "scene_player/vantor_scene_importer.h"
 #include "tests/render/pixels.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
+#include "effects/png_writer.h"
+#include "scene/cameras/kyr_camera.h"
 #include "tools/frame_renderer.h"
 #include "tools/image_document.h"
 #include "tools/tool_registry.h"
@@ -347,6 +350,107 @@ TEST_F(SceneLayers, APlayerKeepsItsSceneParametersAcrossSaveAndLoad) {
     ASSERT_EQ(again->get_gizmo_count(), 3);
     EXPECT_STREQ(again->get_gizmo(2)->get_name(), "bark");
     EXPECT_EQ(again->scene_parameters().lookup_gizmo("bark"), 1000);
+}
+
+// ---- vistrada scene render ----
+
+class SceneRenderCommand : public ::testing::Test {
+protected:
+    // A quad in front of a plain camera "eye" at z = 5 (or no camera), with
+    // a texture "wood.png" when asked.
+    std::string WriteScene(bool with_camera, bool textured = false) {
+        KyrRef<KyrNode> root = new KyrNode();
+        if (with_camera) {
+            auto* camera = new KyrCamera();
+            camera->SetFrustum(90.0f, 1.0f, 1.0f, 100.0f);
+            camera->SetFOV(90.0f);
+            auto* node = new KyrCameraNode(camera);
+            node->SetName("eye");
+            node->Local().translate = {0, 0, 5};
+            root->AttachChild(node);
+        }
+        KyrTriMesh* quad = RedQuad(1.0f);
+        quad->SetData(4, quad->GetVertices(), nullptr, quad->GetColors(),
+                      {new KyrSmartVector2fDataContainer({{0, 0}, {1, 0}, {1, 1}, {0, 1}})});
+        if (textured) {
+            auto* textures = new KyrTextureState();
+            auto* texture = new KyrTexture(new KyrImage("wood.png.001"));
+            textures->SetTexture(0, texture);
+            quad->SetState(textures);
+        }
+        root->AttachChild(quad);
+        return SaveScene(root.Get(), dir_.file("scene.scn"));
+    }
+    testing::Frame ReadFrame(const std::string& path) {
+        testing::Frame frame;
+        std::string error;
+        EXPECT_TRUE(tools::read_png_rgb(path, frame.rgb, frame.width, frame.height, error)) << error;
+        return frame;
+    }
+    testing::TempDir dir_;
+};
+
+TEST_F(SceneRenderCommand, DrawsThroughTheFirstCameraOnTheChosenBackground) {
+    const std::string scene = WriteScene(true);
+    const auto result = testing::run_tool("scene render " + scene + " --size 64x48 --background 0,0,1 -o " +
+                                          dir_.file("a.png"));
+    ASSERT_EQ(result.status, 0) << result.out;
+    const testing::Frame frame = ReadFrame(dir_.file("a.png"));
+    ASSERT_EQ(frame.width, 64);
+    ASSERT_EQ(frame.height, 48);
+    EXPECT_EQ(frame.at(32, 24), kRed);
+    EXPECT_EQ(frame.at(1, 1), (Rgb{0, 0, 255}));
+}
+
+TEST_F(SceneRenderCommand, ASceneWithoutCamerasIsFramedAndSaysSo) {
+    const auto result = testing::run_tool("scene render " + WriteScene(false) + " --size 32x32 -o " + dir_.file("a.png"));
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("default camera"), std::string::npos) << result.out;
+    const testing::Frame frame = ReadFrame(dir_.file("a.png"));
+    EXPECT_EQ(frame.at(16, 16), kRed);
+    EXPECT_EQ(frame.at(0, 0), (Rgb{255, 255, 255}));  // the renderer's white, around the whole scene
+}
+
+TEST_F(SceneRenderCommand, ImagesComeFromFilesBesideTheScene) {
+    const std::string scene = WriteScene(true, true);
+    std::vector<uint8_t> pixels(4 * 4 * 3, 0);
+    for (size_t i = 1; i < pixels.size(); i += 3) pixels[i] = 255;  // green
+    std::string error;
+    ASSERT_TRUE(tools::write_png_rgb(dir_.file("wood.png"), pixels, 4, 4, error)) << error;
+    const auto result = testing::run_tool("scene render " + scene + " --size 32x32 -o " + dir_.file("a.png"));
+    ASSERT_EQ(result.status, 0) << result.out;
+    // A texture's default apply mode replaces the red of the vertices.
+    EXPECT_EQ(ReadFrame(dir_.file("a.png")).at(16, 16), (Rgb{0, 255, 0}));
+}
+
+TEST_F(SceneRenderCommand, FramesGoIntoAFolderAndBadChoicesAreRefused) {
+    const std::string scene = WriteScene(true);
+    auto result = testing::run_tool("scene render " + scene + " --size 16x16 --frames 0:1:0.5 -o " + dir_.file("f"));
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_TRUE(std::filesystem::exists(dir_.file("f/frame_000002.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("f/frame_000003.png")));
+
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--camera side", 64, "no camera 'side' (cameras: 0 'eye')"},
+        {"--camera 3", 64, "no camera '3'"},
+        {"--time nan", 64, "--time"},
+        {"--frames 2:1:1", 64, "--frames"},
+        {"--background 2,0,0", 64, "--background"},
+        {"--size 0x10", 64, "--size"},
+    };
+    for (const Case& c : cases) {
+        result = testing::run_tool("scene render " + scene + " " + c.arguments + " -o " + dir_.file("x.png"));
+        EXPECT_EQ(result.status, c.status) << c.arguments << ": " << result.out;
+        EXPECT_NE(result.out.find(c.says), std::string::npos) << result.out;
+        EXPECT_FALSE(std::filesystem::exists(dir_.file("x.png")));
+    }
+    result = testing::run_tool("scene render " + dir_.file("missing.scn") + " -o " + dir_.file("x.png"));
+    EXPECT_EQ(result.status, 3) << result.out;
 }
 
 }  // namespace
