@@ -11,6 +11,7 @@
 #include "scene/core/kyr_stream.h"
 #include "scene/nodes/kyr_camera_node.h"
 #include "scene/nodes/kyr_node.h"
+#include "scene/textures/kyr_image.h"
 #include "scene_player/document_file_import.h"
 
 namespace vistrada {
@@ -193,10 +194,29 @@ bool VantorSceneImporterC::import_file(const char* path, HostImport* import) {
     return rebuild_camera_list();
 }
 
+bool VantorSceneImporterC::load_image(const char* path, uint32_t) { return import_file(path, nullptr); }
+
+std::vector<std::string> VantorSceneImporterC::image_names() const {
+    std::vector<std::string> names;
+    if (!root_) return names;
+    KyrStream stream;
+    stream.Insert(root_.Get());
+    stream.RegisterAll();
+    for (int i = 0; i < stream.GetRegisteredCount(); ++i)
+        if (auto* image = KyrCast<KyrImage>(stream.GetRegisteredAt(i)); image && image->GetName())
+            names.push_back(image->GetName());
+    stream.ClearRegistration();
+    return names;
+}
+
 // ---- Initialisation and time -----------------------------------------------
 
 void VantorSceneImporterC::initialize(uint32_t, DeviceContext*, TimeContext* time) {
     SetSceneTimeContext(time);
+    bind_images();
+}
+
+void VantorSceneImporterC::bind_images() {
     if (!root_) return;
     // The scene's images are files of the document that holds this scene.
     FileList* files = nullptr;

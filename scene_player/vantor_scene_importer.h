@@ -40,10 +40,17 @@ public:
     uint32_t load(ChunkReader* reader) override;
 
     const char* get_filename() override { return file_name_.c_str(); }
+    // Imports a scene file; its images are bound to the document's files
+    // when the scene is initialised.
+    bool load_image(const char* path, uint32_t flags) override;
     // Reads a scene file (with its header) and binds it through the host's
     // import interface; false when the file holds no node.
     bool import_file(const char* path, HostImport* import);
+    // Takes the time base and binds the scene's images (bind_images).
     void initialize(uint32_t reason, DeviceContext* devices, TimeContext* time) override;
+    // Finds the scene's images among the files of the document that holds
+    // this scene (none while it is in no document).
+    void bind_images();
     SuperClassId get_super_class_id() override { return super_class::kFileImporter; }
     ClassId get_class_id() override { return class_ids::kVantorScene; }
     const char* get_class_name() override { return "VLM Vantor Scene"; }
@@ -64,6 +71,8 @@ public:
     int32_t get_frame_rate() const { return frame_rate_; }
     int32_t get_first_frame() const { return first_frame_; }
     int32_t get_last_frame() const { return last_frame_; }
+    // The names of the images the scene uses, for hosts that find files.
+    std::vector<std::string> image_names() const;
     // The last load's failure, for people ("" when none).
     const std::string& get_load_error() const { return load_error_; }
 
@@ -85,6 +94,7 @@ private:
     KyrRef<KyrNode> root_;
     std::vector<KyrCameraNode*> cameras_;
     std::string info_;
+
     std::string load_error_;
 };
 

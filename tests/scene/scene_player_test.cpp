@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "device/opengl_device.h"
 #include "player/chunk_reader.h"
@@ -451,6 +452,39 @@ TEST_F(SceneRenderCommand, FramesGoIntoAFolderAndBadChoicesAreRefused) {
     }
     result = testing::run_tool("scene render " + dir_.file("missing.scn") + " -o " + dir_.file("x.png"));
     EXPECT_EQ(result.status, 3) << result.out;
+}
+
+TEST_F(SceneRenderCommand, ImportMakesADocumentWithASceneLayerInOneCommand) {
+    const std::string scene = WriteScene(true, true);
+    std::vector<uint8_t> pixels(4 * 4 * 3, 0);
+    for (size_t i = 1; i < pixels.size(); i += 3) pixels[i] = 255;  // green
+    std::string error;
+    ASSERT_TRUE(tools::write_png_rgb(dir_.file("wood.png"), pixels, 4, 4, error)) << error;
+    const std::string doc = dir_.file("scene.vdoc");
+    auto result = testing::run_tool("import " + doc + " --new 64x48 " + scene + " --layers");
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("VLM Vantor Scene"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("VLM PNG Image \"" + dir_.file("wood.png")), std::string::npos) << result.out;
+
+    result = testing::run_tool("info " + doc);
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("2 nodes | disk"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("VLM Vantor Player"), std::string::npos) << result.out;
+
+    result = testing::run_tool("render " + doc + " --tick 0 -o " + dir_.file("frame.png"));
+    ASSERT_EQ(result.status, 0) << result.out;
+    const testing::Frame frame = ReadFrame(dir_.file("frame.png"));
+    EXPECT_EQ(frame.at(32, 24), (Rgb{0, 255, 0}));  // the textured quad in the middle
+
+    // The document's description carries the scene; building it again gives
+    // the same bytes.
+    result = testing::run_tool("unpack " + doc + " " + dir_.file("described"));
+    ASSERT_EQ(result.status, 0) << result.out;
+    result = testing::run_tool("build " + dir_.file("described/document.json") + " -o " + dir_.file("again.vdoc"));
+    ASSERT_EQ(result.status, 0) << result.out;
+    std::ifstream a(doc, std::ios::binary), b(dir_.file("again.vdoc"), std::ios::binary);
+    const std::string first((std::istreambuf_iterator<char>(a)), {}), second((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_EQ(first, second);
 }
 
 }  // namespace
