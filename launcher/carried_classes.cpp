@@ -6,6 +6,8 @@
 #include "effects/png_importer.h"
 #include "effects/simple_image_effect.h"
 #include "player/class_registry.h"
+#include "scene_player/vantor_player_effect.h"
+#include "scene_player/vantor_scene_importer.h"
 
 namespace vistrada {
 
@@ -15,6 +17,8 @@ void register_carried_classes(ClassRegistry& registry) {
     registry.register_class(ExtendedImageEffectC::descriptor());
     registry.register_class(JPGImporterC::descriptor());
     registry.register_class(PNGImporterC::descriptor());
+    registry.register_class(VantorSceneImporterC::descriptor());
+    registry.register_class(VantorPlayerEffectC::descriptor());
 }
 
 }  // namespace vistrada

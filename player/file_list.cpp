@@ -40,6 +40,8 @@ FileHandle::~FileHandle() { release_object(importable_); }
 void FileHandle::set_importable(Importable* importable) {
     if (importable_ != importable) release_object(importable_);
     importable_ = importable;
+    // The importable reaches its document's files through its handle.
+    if (importable_) importable_->set_parent(this);
 }
 
 void FileHandle::copy(DataObject* other) {

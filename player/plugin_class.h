@@ -75,7 +75,8 @@ public:
     virtual uint32_t save(ChunkWriter* writer) = 0;
     virtual uint32_t load(ChunkReader* reader) = 0;
 
-protected:
+    // Not in the slot table: who owns the object (a file handle owns its
+    // importable), for objects made without one.
     void set_parent(DataObject* parent) { parent_ = parent; }
 
 private:

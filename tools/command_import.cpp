@@ -1,4 +1,4 @@
-// vistrada import DOC IMAGE... [-o OUT] [--new [WxH]] [--layers] [--plugins DIR]
+// vistrada import DOC FILE... [-o OUT] [--new [WxH]] [--layers] [--plugins DIR]
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -8,6 +8,13 @@
 #include "player/file_list.h"
 #include "player/image_importable.h"
 #include "player/importable.h"
+#include "player/composition.h"
+#include "player/effect.h"
+#include "player/float_parameters.h"
+#include "player/gizmo.h"
+#include "scene_player/document_file_import.h"
+#include "scene_player/vantor_player_effect.h"
+#include "scene_player/vantor_scene_importer.h"
 #include "tools/command.h"
 #include "tools/image_document.h"
 #include "tools/name_encoding.h"
@@ -62,6 +69,45 @@ int check_images_exist(const std::vector<std::string>& images) {
     return 0;
 }
 
+// The image files a scene names that lie beside it and that the document
+// does not hold yet, imported into the document (the name is cut before
+// its second ".", as the player looks it up).
+int import_scene_images(ClassRegistry& registry, Document& document, const std::string& scene_path,
+                        VantorSceneImporterC& scene) {
+    DocumentFileImport files(document.file_list.get());
+    const std::filesystem::path folder = std::filesystem::path(scene_path).parent_path();
+    for (const std::string& name : scene.image_names()) {
+        const size_t first = name.find('.');
+        const size_t second = first == std::string::npos ? first : name.find('.', first + 1);
+        const std::string file = second == std::string::npos ? name : name.substr(0, second);
+        if (file.empty() || files.find_file(file.c_str(), super_class::kImageImporter, {})) continue;
+        const std::filesystem::path path = folder / std::filesystem::path(file).filename();
+        std::error_code missing;
+        if (!std::filesystem::is_regular_file(path, missing)) {
+            std::fprintf(stderr, "vistrada import: warning: the scene's image '%s' is not beside it ('%s')\n",
+                         printable_name(file).c_str(), path.string().c_str());
+            continue;
+        }
+        std::string error;
+        FileHandle* added = import_file(registry, document, path.string(), error);
+        if (!added) return fail("import", "'" + path.string() + "'", error, kDataError);
+        Importable& importable = *added->get_importable();
+        std::printf("[%d] %s \"%s\": %s\n", document.file_list->index_of(added), importable.get_class_name(),
+                    printable_name(importable.get_filename()).c_str(), importable.get_info());
+        warn_about_texture(path.string(), importable);
+    }
+    return 0;
+}
+
+// A scene layer shows the whole layout through the scene's first camera.
+void fit_scene_layer(Effect& effect, Document& document) {
+    auto* player = dynamic_cast<VantorPlayerEffectC*>(&effect);
+    if (!player) return;
+    auto* size = static_cast<Vector2Parameter*>(
+        player->get_gizmo(1)->find_parameter(VantorAttributesGizmo::kSize));
+    size->set(0, {float(document.composition->get_layout_width()), float(document.composition->get_layout_height())});
+}
+
 int run_import(ImportOptions options) {
     // "--new WxH IMAGE...": the size given right after --new.
     std::string size_error;
@@ -94,12 +140,19 @@ int run_import(ImportOptions options) {
         std::printf("[%d] %s \"%s\": %s\n", document.file_list->index_of(file), importable.get_class_name(),
                     printable_name(importable.get_filename()).c_str(), importable.get_info());
         warn_about_texture(path, importable);
-        if (options.layers &&
-            !add_image_layer(registry, document, file, std::filesystem::path(path).filename().string()))
+        if (auto* scene = dynamic_cast<VantorSceneImporterC*>(&importable)) {
+            if (const int status = import_scene_images(registry, document, path, *scene)) return status;
+            // Bound now, the images are what the scene's layer publishes.
+            scene->bind_images();
+        }
+        if (!options.layers) continue;
+        Effect* shown = add_image_layer(registry, document, file, std::filesystem::path(path).filename().string());
+        if (!shown)
             return fail("import", "cannot add a layer for '" + path + "'",
                         std::string("no effect class shows \"") + importable.get_class_name() +
                             "\" (its default effect is missing)",
                         kDataError);
+        fit_scene_layer(*shown, document);
     }
     return save_document_output("import", options.output.empty() ? options.document : options.output, document);
 }
@@ -109,17 +162,19 @@ int run_import(ImportOptions options) {
 void add_import_command(CLI::App& tool, int& status) {
     auto options = std::make_shared<ImportOptions>();
     CLI::App* command = add_command(
-        tool, "import", "add image files to a document",
-        "Imports each IMAGE into the document's file list, as the editor would, and\n"
+        tool, "import", "add image and scene files to a document",
+        "Imports each FILE into the document's file list, as the editor would, and\n"
         "writes the document back (or to OUT). The importer is chosen by the file's\n"
         "extension (\"VLM PNG Image\": png; \"VLM JPG Image\": jpg, jp2, jpc, j2k, j2c,\n"
-        "jpx), else by its first bytes (PNG, JPEG, JP2 or JPEG 2000 code stream). The\n"
-        "file's bytes are kept inside the document. Prints each new file's index and\n"
+        "jpx; \"VLM Vantor Scene\": vantor), else by its first bytes (PNG, JPEG, JP2 or\n"
+        "JPEG 2000 code stream, a \"Lumen3D Version\" scene file). A scene brings the\n"
+        "image files it names that lie beside it. The file's bytes are kept inside\n"
+        "the document. Prints each new file's index and\n"
         "info text, and warns of pictures the player cannot show in colour (grey\n"
         "pictures become alpha textures; 16-bit channels draw untextured). Nothing is\n"
         "written when any image fails to import.\n");
     command->add_option("DOC", options->document, "the document")->required();
-    command->add_option("IMAGE", options->images, "the image files")->required();
+    command->add_option("FILE", options->images, "the image or scene files")->required();
     command->add_option("-o,--output", options->output, "write the document to OUT instead of DOC")
         ->option_text("OUT");
     command
@@ -129,8 +184,9 @@ void add_import_command(CLI::App& tool, int& status) {
                    "existing DOC unless -o is given")
         ->option_text("[WxH]");
     command->add_flag("--layers", options->layers,
-                      "also add one layer per image, after the existing ones, holding the image's default "
-                      "effect (\"VLM Simple Image\") centred on the layout for the whole composition");
+                      "also add one layer per file, after the existing ones, holding its default effect "
+                      "centred on the layout for the whole composition (\"VLM Simple Image\" for an image; "
+                      "\"VLM Vantor Player\" for a scene, over the whole layout through its first camera)");
     add_plugins_option(*command, options->plugins);
     command->callback([options, &status] { status = run_import(*options); });
 }

@@ -1,11 +1,19 @@
-// vistrada scene info FILE [--json] | dump FILE [-o OUT] | resave IN OUT
+// vistrada scene info FILE [--json] | dump FILE [-o OUT] | resave IN OUT |
+//   render FILE [--camera N|NAME] [--time S | --frames FROM:TO:STEP] -o OUT
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "base/string_format.h"
+#include "effects/png_writer.h"
 #include "scene/core/kyr_stream.h"
 #include "tools/command.h"
+#include "tools/progress_bar.h"
+#include "tools/scene_renderer.h"
 #include "tools/scene_report.h"
+#include "tools/size_argument.h"
 
 namespace vistrada::tools {
 
@@ -31,7 +39,103 @@ int load_scene(KyrStream& stream, const std::string& path) {
 struct SceneOptions {
     std::string input, output;
     bool as_json = false;
+    // scene render
+    std::string camera, time, frames, background;
+    int width = 640;
+    int height = 480;
 };
+
+// More frames than this are surely a typing error.
+constexpr size_t kMaxSceneFrames = 100000;
+
+// A number of seconds on the command line: finite.
+bool parse_seconds(const std::string& text, double& seconds) {
+    char* end = nullptr;
+    seconds = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && std::isfinite(seconds);
+}
+
+// The scene times of --time or --frames.
+bool scene_times(const SceneOptions& options, std::vector<double>& times, std::string& error) {
+    if (options.frames.empty()) {
+        double seconds = 0.0;
+        if (!options.time.empty() && !parse_seconds(options.time, seconds)) {
+            error = "--time: '" + options.time + "' is not a number of seconds, e.g. 2.5";
+            return false;
+        }
+        times.push_back(seconds);
+        return true;
+    }
+    const size_t first = options.frames.find(':');
+    const size_t second = first == std::string::npos ? first : options.frames.find(':', first + 1);
+    double from = 0, to = 0, step = 0;
+    if (second == std::string::npos || !parse_seconds(options.frames.substr(0, first), from) ||
+        !parse_seconds(options.frames.substr(first + 1, second - first - 1), to) ||
+        !parse_seconds(options.frames.substr(second + 1), step) || step <= 0 || to < from) {
+        error = "--frames: '" + options.frames + "' is not FROM:TO:STEP in seconds with FROM <= TO and STEP > 0";
+        return false;
+    }
+    const double count = std::floor((to - from) / step) + 1;
+    if (count > double(kMaxSceneFrames)) {
+        error = "--frames: " + string_printf("%.0f", count) + " frames; at most " + std::to_string(kMaxSceneFrames);
+        return false;
+    }
+    for (size_t i = 0; i < size_t(count); ++i) times.push_back(from + double(i) * step);
+    return true;
+}
+
+// "R,G,B" with each from 0 to 1.
+bool parse_background(const std::string& text, KyrColorRGB& color) {
+    float rgb[3];
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%f,%f,%f%c", &rgb[0], &rgb[1], &rgb[2], &tail) != 3) return false;
+    for (float c : rgb)
+        if (!(c >= 0.0f && c <= 1.0f)) return false;
+    color = {rgb[0], rgb[1], rgb[2]};
+    return true;
+}
+
+int scene_render(const SceneOptions& options) {
+    if (!options.time.empty() && !options.frames.empty())
+        return usage_error(kCommand, "give --time or --frames, not both");
+    std::vector<double> times;
+    std::string error;
+    if (!scene_times(options, times, error)) return usage_error(kCommand, error);
+    KyrColorRGB background{1, 1, 1};
+    if (!options.background.empty() && !parse_background(options.background, background))
+        return usage_error(kCommand, "--background: '" + options.background + "' is not R,G,B with each from 0 to 1");
+
+    if (const int size_status = check_frame_size(kCommand, options.width, options.height)) return size_status;
+    SceneFileRenderer renderer;
+    int status = 0;
+    if (!renderer.open(options.input, options.width, options.height, error, status))
+        return fail(kCommand, "cannot draw '" + options.input + "'", error, status);
+    std::string notice;
+    if (!renderer.choose_camera(options.camera, error, notice)) return fail(kCommand, "--camera", error, kUsageError);
+    if (!notice.empty()) std::fprintf(stderr, "vistrada scene: %s\n", notice.c_str());
+    if (!options.background.empty()) renderer.set_background(background);
+
+    const bool sequence = !options.frames.empty();
+    if (sequence) {
+        std::error_code made;
+        std::filesystem::create_directories(options.output, made);
+        if (made) return fail(kCommand, "cannot make the folder '" + options.output + "'", made.message(), kCannotCreate);
+    }
+    std::unique_ptr<ProgressBar> progress;
+    if (sequence) progress = std::make_unique<ProgressBar>(int64_t(times.size()));
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < times.size(); ++i) {
+        renderer.render(float(times[i]), rgb);
+        const std::string path =
+            sequence ? (std::filesystem::path(options.output) / string_printf("frame_%06zu.png", i)).string()
+                     : options.output;
+        if (!write_png_rgb(path, rgb, options.width, options.height, error))
+            return fail(kCommand, "cannot write a frame", error, kIoError);
+        if (progress) progress->update(int64_t(i + 1));
+    }
+    if (progress) progress->finish();
+    return 0;
+}
 
 int scene_info(const SceneOptions& options) {
     KyrStream stream;
@@ -99,6 +203,35 @@ void add_scene_command(CLI::App& tool, int& status) {
     resave->add_option("IN", options->input, "the scene file to read")->required();
     resave->add_option("OUT", options->output, "the scene file to write")->required();
     resave->callback([options, &status] { status = scene_resave(*options); });
+
+    CLI::App* render = add_command(
+        *scene, "render", "draw a scene file through one of its cameras into PNG files",
+        "Draws the scene off-screen (no display needed) as the scene player draws a\n"
+        "scene layer: render states propagated, controllers, world data and bounds\n"
+        "updated at the scene time, then drawn through the camera with its depth\n"
+        "partition. Writes one file OUT for --time (default: second 0), or numbered\n"
+        "files OUT/frame_000000.png, ... for --frames. The scene's images are the\n"
+        "files of their names beside the scene file (\"wood.png.1\" is \"wood.png\").\n",
+        "The camera is the first of the scene's cameras (camera nodes, depth first)\n"
+        "unless --camera names another by index or name; a scene without cameras is\n"
+        "framed by a default camera looking down -z at the whole scene, and the\n"
+        "command says so. A camera the scene does not have exits with status 64.\n");
+    render->add_option("FILE", options->input, "the scene file")->required();
+    render->add_option("--camera", options->camera, "the camera: its index or its camera node's name")
+        ->option_text("N|NAME");
+    render->add_option("--time", options->time, "the scene time in seconds (default 0)")->option_text("SECONDS");
+    render->add_option("--frames", options->frames, "scene times FROM, FROM+STEP, ... up to TO, in seconds")
+        ->option_text("FROM:TO:STEP");
+    add_size_option(*render, "--size", options->width, options->height, kMaxFrameSide,
+                    "picture size, at most " + std::to_string(kMaxFrameSide) + "x" + std::to_string(kMaxFrameSide) +
+                        " (default 640x480)");
+    render->add_option("--background", options->background,
+                       "the background colour, each from 0 to 1 (default: the renderer's, white)")
+        ->option_text("R,G,B");
+    render->add_option("-o,--output", options->output, "the PNG file, or the folder for --frames")
+        ->option_text("OUT")
+        ->required();
+    render->callback([options, &status] { status = scene_render(*options); });
 }
 
 }  // namespace vistrada::tools

@@ -17,6 +17,7 @@
 #include "player/float_parameters.h"
 #include "player/layer.h"
 #include "player/time_segment.h"
+#include "scene_player/vantor_scene_importer.h"
 
 namespace vistrada::tools {
 
@@ -36,6 +37,9 @@ ClassId class_by_content(const std::string& path) {
     if (got >= sizeof kPngSignature && std::equal(std::begin(kPngSignature), std::end(kPngSignature), head))
         return class_ids::kPngImage;
     if (detect_jpg_format(head, got) != JpgFormat::kUnknown) return class_ids::kJpgImage;
+    static constexpr char kSceneHeader[] = "Lumen3D Version";
+    if (got >= sizeof kSceneHeader - 1 && std::equal(kSceneHeader, kSceneHeader + sizeof kSceneHeader - 1, head))
+        return class_ids::kVantorScene;
     return {};
 }
 
@@ -77,6 +81,8 @@ FileHandle* import_file(ClassRegistry& registry, Document& document, const std::
         error = std::string("cannot be imported with \"") + descriptor->get_name() + "\"";
         if (auto* image = dynamic_cast<ImageImporter*>(importable); image && !image->get_load_error().empty())
             error += ": " + image->get_load_error();
+        if (auto* scene = dynamic_cast<VantorSceneImporterC*>(importable); scene && !scene->get_load_error().empty())
+            error += ": " + scene->get_load_error();
         return nullptr;
     }
     made.release();

@@ -8,6 +8,8 @@
 #include "base/string_format.h"
 #include "scene/core/kyr_field.h"
 #include "scene/textures/kyr_image.h"
+#include "scene/core/kyr_spatial.h"
+#include "scene/effects/kyr_effect_state.h"
 #include "scene/states/kyr_light_state.h"
 #include "scene/core/kyr_object.h"
 #include "scene/states/kyr_render_state.h"
@@ -87,7 +89,8 @@ Json index_json(const KyrObject* object, const Index& index) {
     return it == index.end() ? Json(nullptr) : Json(it->second);
 }
 
-// The fields of render states, textures, images, cameras and lights: every
+// The fields of render states, textures, images, cameras, lights and effect
+// states (their kind, target and next effect): every
 // class level's table from the base down, and the slots of what they hold.
 // Null for objects of other classes.
 Json fields_json(const KyrObject& object, const Index& index) {
@@ -109,6 +112,11 @@ Json fields_json(const KyrObject& object, const Index& index) {
         fields["textures"] = units;
     }
     if (const auto* texture = KyrCast<KyrTexture>(&object)) fields["image"] = index_json(texture->GetImage(), index);
+    if (const auto* effect = KyrCast<KyrEffectState>(&object)) {
+        fields["effect_type"] = effect->GetEffectType();
+        fields["target"] = index_json(effect->GetTarget(), index);
+        fields["next"] = index_json(effect->GetNext(), index);
+    }
     if (const auto* image = KyrCast<KyrImage>(&object)) {
         fields["host_linked"] = image->IsHostLinked();
         fields["current_frame"] = image->GetCurrentFrame();

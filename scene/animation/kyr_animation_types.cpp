@@ -7,7 +7,6 @@ namespace vistrada {
 
 // ---- Registration ----
 
-KYR_DEFINE_TYPE(KyrKeyframeController, KyrController);
 KYR_DEFINE_TYPE(KyrRadaController, KyrController);
 KYR_ABSTRACT_CLASS(KyrRadaController);
 KYR_DEFINE_TYPE(KyrFloatRadaController, KyrRadaController);

@@ -7,7 +7,6 @@
 
 namespace vistrada {
 
-KYR_DECLARE_TYPE(KyrKeyframeController);
 KYR_DECLARE_TYPE(KyrFloatRadaController);
 KYR_DECLARE_TYPE(KyrIntRadaController);
 KYR_DECLARE_TYPE(KyrColorRGBRadaController);

@@ -1,5 +1,7 @@
 #include "scene/animation/kyr_controller.h"
 
+#include <cmath>
+
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
 #include "scene/core/kyr_factory_registry.h"
@@ -78,5 +80,22 @@ int32_t KyrController::MemoryUsed() const {
 int32_t KyrController::DiskUsed() const { return KyrObject::DiskUsed() + 32; }
 
 void KyrController::SetObject(KyrObject* object) { object_ = object; }
+
+float KyrController::ControlTime(float app_time) const {
+    const float t = app_time * frequency_ + phase_;
+    if (repeat_ == CLAMP) {
+        if (t < min_time_) return min_time_;
+        if (t > max_time_) return max_time_;
+        return t;
+    }
+    const float range = max_time_ - min_time_;
+    if (!(range > 0.0f)) return min_time_;
+    const float n = (t - min_time_) / range;
+    const float k = std::floor(n);
+    const float f = n - k;
+    if (repeat_ == WRAP) return min_time_ + f * range;
+    // Any other repeat value cycles: forward on even passes, back on odd.
+    return std::fmod(k, 2.0f) == 0.0f ? min_time_ + f * range : max_time_ - f * range;
+}
 
 }  // namespace vistrada

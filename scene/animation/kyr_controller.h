@@ -33,6 +33,11 @@ public:
     virtual void SetObject(KyrObject* object);
     virtual bool Update(float time) = 0;
 
+    // The controller time of an application time: scaled by the frequency,
+    // shifted by the phase, then clamped, wrapped or cycled into
+    // [min time, max time] by the repeat mode.
+    float ControlTime(float app_time) const;
+
     KyrObject* GetObject() const { return object_; }
     KyrController* GetNext() const { return next_.Get(); }
     int32_t GetMode() const { return mode_; }

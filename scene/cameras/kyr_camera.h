@@ -24,7 +24,7 @@
 namespace vistrada {
 
 KYR_DECLARE_TYPE(KyrCamera);
-KYR_DECLARE_TYPE(KyrOpenGLCamera);  // no behaviour of its own yet
+KYR_DECLARE_TYPE(KyrOpenGLCamera);  // the class is the scene player's
 
 class KyrCamera : public KyrObject {
 public:

@@ -190,7 +190,9 @@ void KyrSpatial::PropagateBoundToRoot() {
 void KyrSpatial::UpdateRenderStates(KyrStateStack* stack) {
     if (stack) {
         ForEachState([&](KyrRenderState* state) { stack->Push(state); });
+        stack->BeginPass();
         UpdateRenderState(*stack);
+        stack->EndPass();
         for (auto it = states_.rbegin(); it != states_.rend(); ++it)
             if (*it) stack->Pop(it->Get());
         return;
@@ -201,7 +203,9 @@ void KyrSpatial::UpdateRenderStates(KyrStateStack* stack) {
     for (KyrSpatial* s = this; s; s = s->parent_) path.push_back(s);
     for (auto level = path.rbegin(); level != path.rend(); ++level)
         (*level)->ForEachState([&](KyrRenderState* state) { fresh->Push(state); });
+    fresh->BeginPass();
     UpdateRenderState(*fresh);
+    fresh->EndPass();
     for (KyrSpatial* level : path)
         for (auto it = level->states_.rbegin(); it != level->states_.rend(); ++it)
             if (*it) fresh->Pop(it->Get());

@@ -4,7 +4,6 @@ namespace vistrada {
 
 // ---- Registration ----
 
-KYR_DEFINE_TYPE(KyrEffectModel, KyrEffectState);
 KYR_DEFINE_TYPE(KyrEffectSpikes, KyrEffectState);
 KYR_DEFINE_TYPE(KyrEffectMetaballs, KyrEffectState);
 KYR_DEFINE_TYPE(KyrEffectStream, KyrEffectState);

@@ -6,7 +6,6 @@
 
 namespace vistrada {
 
-KYR_DECLARE_TYPE(KyrEffectModel);
 KYR_DECLARE_TYPE(KyrEffectSpikes);
 KYR_DECLARE_TYPE(KyrEffectMetaballs);
 KYR_DECLARE_TYPE(KyrEffectStream);

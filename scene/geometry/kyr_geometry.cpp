@@ -138,7 +138,7 @@ void KyrGeometry::UpdateWorldBound() {
 }
 
 void KyrGeometry::UpdateRenderState(KyrStateStack& stack) {
-    for (int32_t t = 0; t < KyrRenderState::kTypeCount; ++t) effective_states_[size_t(t)] = stack.Resolve(t);
+    stack.ResolveInto(effective_states_);
 }
 
 // ---- Operations added by KyrGeometry ----

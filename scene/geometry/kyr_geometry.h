@@ -84,6 +84,10 @@ public:
 
     static std::unique_ptr<KyrStringTree> BuildGeometryTree(const KyrObject& object);
 
+    // Set for geometry whose vertices are already in world space (skinned
+    // meshes): the renderer then draws it with the identity, not its world.
+    bool draws_in_world = false;
+
 protected:
     KyrGeometry();
     // The geometry's stream fields; a mesh whose normals are rebuilt on load
@@ -98,12 +102,14 @@ protected:
     KyrRef<KyrSmartVector3fDataContainer> normals_;
     KyrRef<KyrSmartColorRGBDataContainer> colors_;
     std::array<KyrRef<KyrSmartVector2fDataContainer>, kTextureSets> texture_coordinates_;
+    // The world-data pass reads the bound and the shader constants: they
+    // share a cache line.
     KyrSphere model_bound_;
-    std::array<KyrRef<KyrRenderState>, KyrRenderState::kTypeCount> effective_states_;
-    KyrRef<KyrVertexShader> vertex_shader_;
-    KyrRef<KyrPixelShader> pixel_shader_;
     KyrRef<KyrShaderConstants> vertex_constants_;
     KyrRef<KyrShaderConstants> pixel_constants_;
+    KyrRef<KyrVertexShader> vertex_shader_;
+    KyrRef<KyrPixelShader> pixel_shader_;
+    std::array<KyrRef<KyrRenderState>, KyrRenderState::kTypeCount> effective_states_;
 };
 
 }  // namespace vistrada

@@ -89,9 +89,18 @@ extern const KyrEnumeration kKyrCompareFunctionValues;
 
 // The stack of states met on the way from the root to a geometry: for each
 // type 128 slots and a depth; slot 0 holds the default state.
+//
+// Inside a propagation pass (BeginPass to EndPass, nested passes count as
+// one) the stack remembers what it resolved, so that the siblings below one
+// level share the work: a type stays resolved until a state of that type is
+// pushed or popped, and the union of lights is kept per light depth and
+// shared by every geometry below that level. Only the kinds whose combine is
+// known (the top state, or the light union of a plain light state) are kept;
+// a default standing in with its own combine is asked for every geometry.
 class KyrStateStack {
 public:
     static constexpr int32_t kSlots = 128;
+    using Resolved = std::array<KyrRef<KyrRenderState>, KyrRenderState::kTypeCount>;
 
     // Every depth 0 with the defaults in slot 0.
     KyrStateStack();
@@ -109,10 +118,35 @@ public:
     // combined light state is new: the caller takes the first reference.
     KyrRenderState* Resolve(int32_t type) const;
 
+    // Opening the outermost pass forgets what an earlier one kept (attached
+    // states may have changed since); closing it lets the kept unions go.
+    void BeginPass();
+    void EndPass();
+    // The effective state of every type, as Resolve gives it, written into
+    // `effective` where it differs from what is there.
+    void ResolveInto(Resolved& effective);
+
 private:
+    // How a type's effective state comes about, by the default's class.
+    enum class Rule : uint8_t { kTop, kLightUnion, kOwnCombine };
+
+    void ChooseRules();
+    void Forget();
+    // A kept type's effective state, from the slots and the light unions.
+    KyrRenderState* ResolveKept(size_t type);
+
     std::array<std::array<KyrRenderState*, kSlots>, KyrRenderState::kTypeCount> slots_{};
     std::array<int32_t, KyrRenderState::kTypeCount> depth_{};
     std::array<int32_t, KyrRenderState::kTypeCount> not_pushed_{};
+
+    // What an open pass keeps.
+    int32_t open_passes_ = 0;
+    std::array<Rule, KyrRenderState::kTypeCount> rules_{};
+    std::array<KyrRenderState*, KyrRenderState::kTypeCount> defaults_{};
+    std::array<KyrRenderState*, KyrRenderState::kTypeCount> resolved_{};
+    uint32_t kept_types_ = 0;      // bit t: the pass keeps what type t resolves to
+    uint32_t resolved_types_ = 0;  // bit t: resolved_[t] is current
+    std::array<KyrRef<KyrRenderState>, kSlots> light_unions_;  // by light depth
 };
 
 }  // namespace vistrada

@@ -1,6 +1,7 @@
 #include "scene/textures/kyr_texture.h"
 
 #include "scene/core/host_context.h"
+#include "scene/core/kyr_renderer.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/core/kyr_string_tree.h"
 #include "scene/core/kyr_factory_registry.h"
@@ -98,6 +99,8 @@ KyrFieldTable KyrTexture::Fields() {
 KyrTexture::KyrTexture() { AddFieldProperties(*this, Fields()); }
 
 KyrTexture::KyrTexture(KyrImage* image) : KyrTexture() { image_ = image; }
+
+KyrTexture::~KyrTexture() { KyrRenderer::ReleaseTextureEverywhere(this); }
 
 // ---- KyrObject operations ----
 

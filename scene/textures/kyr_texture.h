@@ -60,6 +60,8 @@ public:
 
     KyrTexture();
     explicit KyrTexture(KyrImage* image);
+    // Every live renderer gives up its graphics name for the texture.
+    ~KyrTexture() override;
 
     static const KyrTypeRecord& ClassType() { return kKyrTextureType; }
     // The fields in stream order, with labels and property ids.

@@ -89,7 +89,8 @@ TEST(ImageImporterClasses, CarriedInTheLaunchersOrder) {
     std::vector<std::string> names;
     for (int i = 0; i < registry.get_class_count(); ++i) names.push_back(registry.get_classdesc(i)->get_name());
     EXPECT_EQ(names, (std::vector<std::string>{"OpenGL Device Driver", "VLM Simple Image", "VLM Extended Image",
-                                               "VLM JPG Image", "VLM PNG Image"}));
+                                               "VLM JPG Image", "VLM PNG Image", "VLM Vantor Scene",
+                                               "VLM Vantor Player"}));
 }
 
 TEST_F(ImporterTest, RgbPngOf640x480) {

@@ -106,7 +106,7 @@ TEST_F(ImportCommand, RefusalsWriteNothing) {
         {doc_ + " " + dir_.path().string(), 66, "': not a regular file"},
         {doc_ + " --new " + png_, 64, "exists; --new would replace it"},
         {dir_.file("absent.vdoc") + " " + png_, 3, "Cannot open file for input."},
-        {doc_, 64, "vistrada import: command line: IMAGE is required"},
+        {doc_, 64, "vistrada import: command line: FILE is required"},
         {"--frobnicate " + doc_ + " " + png_, 64, "not expected: --frobnicate"},
     };
     for (const Case& c : cases) {

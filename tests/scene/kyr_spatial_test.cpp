@@ -418,9 +418,13 @@ TEST_F(DrawTraversal, StatesAreAppliedOnceResolvedWithDitherBeforeCull) {
     root->UpdateRenderStates();
     renderer_.suppress_texture = true;
     renderer_.DrawScene(*root);
-    EXPECT_EQ(renderer_.calls, (std::vector<std::string>{"state alpha alpha", "state blending default 1",
-                                                         "state dither default 2", "state cull default 3",
-                                                         "mesh m"}));
+    EXPECT_EQ(renderer_.calls,
+              (std::vector<std::string>{"state alpha alpha", "state blending default 1", "state dither default 2",
+                                        "state cull default 3", "state fog default 4", "state light default 5",
+                                        "state material default 6", "state offset default 7",
+                                        "state shade default 8", "state vertex color default 10",
+                                        "state wireframe default 11", "state zbuffer default 12",
+                                        "state cgfx default 13", "mesh m"}));
     renderer_.calls.clear();
     renderer_.SetStateOverride(true);
     renderer_.DrawScene(*root);

@@ -107,6 +107,9 @@ void RecordingRenderer::DrawScreenPolygon(KyrScreenPolygon&) { calls.push_back("
 void RecordingRenderer::DrawPolypoint(KyrPolypoint& polypoint) { calls.push_back("polypoint " + NameOf(&polypoint)); }
 void RecordingRenderer::DrawPolyline(KyrPolyline& polyline) { calls.push_back("polyline " + NameOf(&polyline)); }
 
+void RecordingRenderer::ReleaseTexture(KyrTexture* texture) { calls.push_back("release texture " + NameOf(texture)); }
+void RecordingRenderer::ReleaseProgram(KyrObject* program) { calls.push_back("release program " + NameOf(program)); }
+
 void RecordingRenderer::Record(const char* what, KyrRenderState* state) {
     calls.push_back(std::string("state ") + what + " " + NameOf(state));
 }
@@ -116,6 +119,17 @@ std::vector<std::string> RecordingRenderer::Drawn() const {
     for (const std::string& call : calls)
         if (call.rfind("state ", 0) != 0) drawn.push_back(call);
     return drawn;
+}
+
+std::vector<std::string> RecordingRenderer::StateKinds() const {
+    std::vector<std::string> kinds;
+    for (const std::string& call : calls) {
+        if (call.rfind("state ", 0) != 0) continue;
+        const std::string rest = call.substr(6);
+        // The kind is everything before the state's name, the last word.
+        kinds.push_back(rest.substr(0, rest.rfind(' ')));
+    }
+    return kinds;
 }
 
 // ---- Sample scenes ----

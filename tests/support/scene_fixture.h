@@ -119,24 +119,50 @@ public:
 };
 
 // Records every call of the draw traversal as a line: "mesh <name>",
-// "polyline <name>", "polypoint <name>", "screen polygon", "state <type>
-// <name>", "vertex program", "pixel program".
+// "polyline <name>", "polypoint <name>", "screen polygon", "state <kind>
+// <name>" (kinds: alpha, blending, cull, dither, fog, light, material,
+// offset, shade, texture, vertex color, wireframe, zbuffer, cgfx),
+// "release texture <name>", "release program <name>", "clear".
 class RecordingRenderer : public KyrRenderer {
 public:
     RecordingRenderer() : KyrRenderer(320, 200) {}
+    void ClearBuffers() override { calls.push_back("clear"); }
+    void ClearBackBuffer() override { calls.push_back("clear"); }
+    void ClearZBuffer() override { calls.push_back("clear"); }
+    void ClearStencilBuffer() override { calls.push_back("clear"); }
+    void ClearBuffers(int32_t, int32_t, int32_t, int32_t) override { calls.push_back("clear"); }
+    void ClearBackBuffer(int32_t, int32_t, int32_t, int32_t) override { calls.push_back("clear"); }
+    void ClearZBuffer(int32_t, int32_t, int32_t, int32_t) override { calls.push_back("clear"); }
+    void ClearStencilBuffer(int32_t, int32_t, int32_t, int32_t) override { calls.push_back("clear"); }
     void DrawTriMesh(KyrTriMesh& mesh) override;
     void DrawScreenPolygon(KyrScreenPolygon& polygon) override;
     void DrawPolypoint(KyrPolypoint& polypoint) override;
     void DrawPolyline(KyrPolyline& polyline) override;
+    void ReleaseTexture(KyrTexture* texture) override;
+    void ReleaseProgram(KyrObject* program) override;
     void SetAlphaState(KyrRenderState* state) override { Record("alpha", state); }
     void SetBlendingState(KyrRenderState* state) override { Record("blending", state); }
     void SetCullState(KyrRenderState* state) override { Record("cull", state); }
     void SetDitherState(KyrRenderState* state) override { Record("dither", state); }
+    void SetFogState(KyrRenderState* state) override { Record("fog", state); }
+    void SetLightState(KyrRenderState* state) override { Record("light", state); }
+    void SetMaterialState(KyrRenderState* state) override { Record("material", state); }
+    void SetPolygonOffsetState(KyrRenderState* state) override { Record("offset", state); }
+    void SetShadeState(KyrRenderState* state) override { Record("shade", state); }
     void SetTextureState(KyrRenderState* state) override { Record("texture", state); }
+    void SetVertexColorState(KyrRenderState* state) override { Record("vertex color", state); }
+    void SetWireframeState(KyrRenderState* state) override { Record("wireframe", state); }
+    void SetZBufferState(KyrRenderState* state) override { Record("zbuffer", state); }
+    void SetCgFXState(KyrRenderState* state) override { Record("cgfx", state); }
     // Only the drawn objects, in order.
     std::vector<std::string> Drawn() const;
+    // Only the state kinds applied, in order.
+    std::vector<std::string> StateKinds() const;
 
     std::vector<std::string> calls;
+
+    // Lets a test play the concrete renderer's part.
+    void SetTextureUnitCount(int32_t count) { texture_unit_count_ = count; }
 
 private:
     void Record(const char* what, KyrRenderState* state);
