@@ -6,7 +6,9 @@
 #include <fstream>
 #include <string>
 
+#include "scene/animation/kyr_keyframe_controller.h"
 #include "scene/core/kyr_stream.h"
+#include "scene/effects/kyr_effect_model.h"
 #include "tests/support/scene_fixture.h"
 
 namespace {
@@ -45,6 +47,27 @@ int main(int argc, char** argv) {
     }
     KyrRef<KyrNode> lit = testing::MakeLitScene();
     ok = ok && Write(dir + "/lit.body", testing::SaveBody(lit.Get()));
+    {
+        // Meshes drawn by effect models and moved by keyframe controllers,
+        // with separate and shared key times.
+        KyrRef<KyrNode> animated = testing::MakeLitScene();
+        KyrTriMesh* cube = testing::MakeCube("moving");
+        cube->AttachEffect(new KyrEffectModel());
+        auto* keys = new KyrKeyframeController();
+        keys->SetTimeRange(0, 3);
+        keys->SetRepeat(KyrController::CYCLE);
+        keys->SetTranslateKeys({0, 1, 3}, {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}});
+        keys->SetRotateKeys({0, 2}, {{1, 0, 0, 0}, {0, 0, 0, 1}});
+        cube->AttachController(keys);
+        animated->AttachChild(cube);
+        KyrTriMesh* other = testing::MakeCube("shared");
+        other->AttachEffect(new KyrEffectModel());
+        auto* shared = new KyrKeyframeController();
+        shared->SetSharedKeys({0, 1}, {{0, 0, 0}, {0, 1, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}, {1, 2});
+        other->AttachController(shared);
+        animated->AttachChild(other);
+        ok = ok && Write(dir + "/animated.body", testing::SaveBody(animated.Get()));
+    }
     KyrRef<KyrNode> large = testing::MakeLargeScene(3, 4);
     ok = ok && Write(dir + "/small_grid.body", testing::SaveBody(large.Get()));
     return ok ? 0 : 1;
