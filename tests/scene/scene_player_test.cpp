@@ -200,7 +200,10 @@ TEST(SceneParameters, GizmosKeepTheirKeysListByNameAndHideWhatIsHidden) {
     auto* hidden = new FloatParameter(nullptr, 0, "Hidden", 1, {0});
     EXPECT_EQ(container.add_entry(7, 1, 1000, shown, true), 0);
     EXPECT_EQ(container.add_entry(8, 1, 1001, hidden, false), 0);
-    EXPECT_EQ(container.add_entry(9, 1, 4242, new FloatParameter(), true), -1);
+    // Refused: the caller keeps the parameter.
+    auto* refused = new FloatParameter();
+    EXPECT_EQ(container.add_entry(9, 1, 4242, refused, true), -1);
+    release_object(refused);
     EXPECT_EQ(container.find_entry(7, 1), shown);
     EXPECT_EQ(container.find_entry(8, 1), hidden);
     EXPECT_EQ(container.find_entry(8, 2), nullptr);
