@@ -474,6 +474,13 @@ TEST_F(SceneRenderCommand, ImportMakesADocumentWithASceneLayerInOneCommand) {
     EXPECT_NE(result.out.find("2 nodes | disk"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("VLM Vantor Player"), std::string::npos) << result.out;
 
+    // The texture's image is a scene parameter of the player, holding the
+    // imported file.
+    result = testing::run_tool("eval " + doc + " --ticks 0");
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("\"parameter\":\"Image\",\"type\":7,\"value\":{\"file\":1"), std::string::npos)
+        << result.out;
+
     result = testing::run_tool("render " + doc + " --tick 0 -o " + dir_.file("frame.png"));
     ASSERT_EQ(result.status, 0) << result.out;
     const testing::Frame frame = ReadFrame(dir_.file("frame.png"));
