@@ -197,11 +197,6 @@ void KyrOpenGLRenderer::ApplyDefaultStates() {
     glEnable(GL_NORMALIZE);
 }
 
-void KyrOpenGLRenderer::DisablePrograms() {
-    EnableVertexProgram(nullptr);
-    EnablePixelProgram(nullptr);
-}
-
 void KyrOpenGLRenderer::SetBackgroundColor(const KyrColorRGB& color) {
     KyrRenderer::SetBackgroundColor(color);
     glClearColor(color.r, color.g, color.b, 1.0f);

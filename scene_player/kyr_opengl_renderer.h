@@ -59,7 +59,6 @@ public:
 
     // ---- KyrRenderer operations ----
     void ApplyDefaultStates() override;
-    void DisablePrograms() override;
     void SetBackgroundColor(const KyrColorRGB& color) override;
     void ClearBuffers() override;
     void ClearBackBuffer() override;

@@ -259,15 +259,15 @@ int32_t CountBelow(KyrNode& node) {
     return count;
 }
 
-void CollectCameras(KyrNode& node, std::vector<KyrCameraNode*>& cameras) {
+}  // namespace
+
+void CollectSceneCameras(KyrNode& node, std::vector<KyrCameraNode*>& cameras) {
     for (int32_t i = 0; i < node.GetQuantity(); ++i) {
         KyrSpatial* child = node.GetChild(i);
         if (auto* camera = KyrCast<KyrCameraNode>(child)) cameras.push_back(camera);
-        if (auto* inner = KyrCast<KyrNode>(child)) CollectCameras(*inner, cameras);
+        if (auto* inner = KyrCast<KyrNode>(child)) CollectSceneCameras(*inner, cameras);
     }
 }
-
-}  // namespace
 
 const char* VantorSceneImporterC::get_info() {
     int32_t nodes = 0, disk = 0, memory = 0;
@@ -285,7 +285,7 @@ const char* VantorSceneImporterC::get_info() {
 
 bool VantorSceneImporterC::rebuild_camera_list() {
     cameras_.clear();
-    if (root_) CollectCameras(*root_, cameras_);
+    if (root_) CollectSceneCameras(*root_, cameras_);
     return true;
 }
 

@@ -98,6 +98,10 @@ private:
     std::string load_error_;
 };
 
+// The camera nodes below the root (the root not examined), in depth-first
+// pre-order of the children lists: a scene's camera list.
+void CollectSceneCameras(KyrNode& root, std::vector<KyrCameraNode*>& cameras);
+
 // The time base scene controllers use: a copy of the composition's, made
 // whenever an importer or player is given one.
 TimeContext* SceneTimeContext();

@@ -12,6 +12,7 @@
 #include "player/effect.h"
 #include "player/float_parameters.h"
 #include "player/gizmo.h"
+#include "scene/core/host_context.h"
 #include "scene_player/document_file_import.h"
 #include "scene_player/vantor_player_effect.h"
 #include "scene_player/vantor_scene_importer.h"
@@ -77,9 +78,7 @@ int import_scene_images(ClassRegistry& registry, Document& document, const std::
     DocumentFileImport files(document.file_list.get());
     const std::filesystem::path folder = std::filesystem::path(scene_path).parent_path();
     for (const std::string& name : scene.image_names()) {
-        const size_t first = name.find('.');
-        const size_t second = first == std::string::npos ? first : name.find('.', first + 1);
-        const std::string file = second == std::string::npos ? name : name.substr(0, second);
+        const std::string file = FrameworkFileName(name);
         if (file.empty() || files.find_file(file.c_str(), super_class::kImageImporter, {})) continue;
         const std::filesystem::path path = folder / std::filesystem::path(file).filename();
         std::error_code missing;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <map>
 #include <set>
 
 #include "platform/debug_output.h"
@@ -26,64 +25,13 @@
 #include "scene_player/kyr_opengl_camera.h"
 #include "scene_player/kyr_opengl_renderer.h"
 #include "scene_player/scene_frame.h"
+#include "scene_player/scene_parameter_container.h"
+#include "scene_player/vantor_scene_importer.h"
 #include "tools/command.h"
 #include "tools/image_document.h"
 #include "tools/tool_registry.h"
 
 namespace vistrada::tools {
-
-namespace {
-
-// The framework parameters the scene's objects publish, by (owner, param),
-// in gizmos made by name: what the scene player's container keeps, enough
-// for drawing a scene outside a document.
-class PublishedParameters final : public HostParameterContainer {
-public:
-    ~PublishedParameters() override {
-        for (auto& [key, parameter] : entries_) release_object(parameter);
-    }
-    int32_t lookup_gizmo(const char* name) override {
-        const std::string key = name ? name : "";
-        const auto found = gizmos_.find(key);
-        if (found != gizmos_.end()) return found->second;
-        const int32_t made = int32_t(gizmos_.size()) + 1;
-        gizmos_.emplace(key, made);
-        return made;
-    }
-    int32_t add_entry(uint32_t owner_id, int32_t param_id, int32_t gizmo_key, Parameter* parameter, bool) override {
-        if (gizmo_key <= 0 || gizmo_key > int32_t(gizmos_.size())) return -1;
-        Parameter*& slot = entries_[{owner_id, param_id}];
-        if (slot) release_object(slot);
-        slot = parameter;
-        return int32_t(entries_.size()) - 1;
-    }
-    Parameter* find_entry(uint32_t owner_id, int32_t param_id) override {
-        const auto found = entries_.find({owner_id, param_id});
-        return found == entries_.end() ? nullptr : found->second;
-    }
-
-private:
-    std::map<std::string, int32_t> gizmos_;
-    std::map<std::pair<uint32_t, int32_t>, Parameter*> entries_;
-};
-
-// The file an image name stands for: cut before its second ".".
-std::string ImageFileName(const std::string& name) {
-    const size_t first = name.find('.');
-    const size_t second = first == std::string::npos ? first : name.find('.', first + 1);
-    return second == std::string::npos ? name : name.substr(0, second);
-}
-
-void CollectCameras(KyrNode& node, std::vector<KyrCameraNode*>& cameras) {
-    for (int32_t i = 0; i < node.GetQuantity(); ++i) {
-        KyrSpatial* child = node.GetChild(i);
-        if (!child) continue;
-        if (auto* camera = KyrCast<KyrCameraNode>(child)) cameras.push_back(camera);
-        if (auto* inner = KyrCast<KyrNode>(child)) CollectCameras(*inner, cameras);
-    }
-}
-
-}  // namespace
 
 struct SceneFileRenderer::State {
     ~State() {
@@ -104,7 +52,8 @@ struct SceneFileRenderer::State {
     std::unique_ptr<Document> document;
     std::unique_ptr<DocumentFileImport> import;
     TimeContext time{120, 4, 4};
-    PublishedParameters parameters;
+    // What the scene's objects publish, kept as the scene player keeps it.
+    SceneParameterContainer parameters;
     std::unique_ptr<KyrStream> stream;
     KyrRef<KyrNode> root;
     std::vector<KyrCameraNode*> cameras;
@@ -128,7 +77,7 @@ struct SceneFileRenderer::State {
         for (int i = 0; i < stream->GetRegisteredCount(); ++i) {
             auto* image = KyrCast<KyrImage>(stream->GetRegisteredAt(i));
             if (!image || !image->GetName()) continue;
-            const std::string file = ImageFileName(image->GetName());
+            const std::string file = FrameworkFileName(image->GetName());
             if (file.empty() || !seen.insert(file).second) continue;
             const std::filesystem::path path = folder / std::filesystem::path(file).filename();
             std::error_code ignored;
@@ -184,7 +133,7 @@ bool SceneFileRenderer::open(const std::string& path, int width, int height, std
     s.stream->FinishPass();
     PopHostContext();
     s.stream->ClearRegistration();
-    CollectCameras(*s.root, s.cameras);
+    CollectSceneCameras(*s.root, s.cameras);
     return true;
 }
 

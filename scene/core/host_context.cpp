@@ -35,15 +35,16 @@ void PopHostContext() {
 
 HostContext* CurrentHostContext() { return Stack().empty() ? nullptr : &Stack().back(); }
 
+std::string FrameworkFileName(const std::string& name) {
+    const size_t first = name.find('.');
+    const size_t second = first == std::string::npos ? first : name.find('.', first + 1);
+    return second == std::string::npos ? name : name.substr(0, second);
+}
+
 FileHandle* LookUpFrameworkFile(HostContext* context, const char* name, SuperClassId super_class,
                                 const ClassId& class_id) {
     if (!context || !context->import || !name) return nullptr;
-    std::string cut = name;
-    const size_t first = cut.find('.');
-    if (first != std::string::npos) {
-        const size_t second = cut.find('.', first + 1);
-        if (second != std::string::npos) cut.resize(second);
-    }
+    const std::string cut = FrameworkFileName(name);
     FileHandle* file = context->import->find_file(cut.c_str(), super_class, class_id);
     if (!file) {
         if (HostServices* services = InstalledHostServices())

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "base/class_id.h"
 
@@ -130,6 +131,8 @@ HostContext* CurrentHostContext();
 // initialised with the context's device context and time context.
 FileHandle* LookUpFrameworkFile(HostContext* context, const char* name, SuperClassId super_class,
                                 const ClassId& class_id);
+// The file name a scene object's name stands for: cut before its second ".".
+std::string FrameworkFileName(const std::string& name);
 
 // The framework time in ticks of a time in seconds (the host's time base at
 // 1024 steps per second, truncated); 0 without a host context or time base.
