@@ -40,15 +40,16 @@ void PlayClock::seek(int32_t tick) {
     held_tick_ = tick;
 }
 
-void PlayClock::seek_beats(int count) {
+void PlayClock::seek_beats(int count) { seek_lines(count, ticks_per_beat_); }
+void PlayClock::seek_bars(int count) { seek_lines(count, int64_t(ticks_per_beat_) * kBeatsPerBar); }
+
+void PlayClock::seek_lines(int count, int64_t spacing) {
     if (count == 0) return;
     const int64_t now = tick();
-    const int64_t beat = ticks_per_beat_;
-    // The boundary at or after now (forwards) or at or before it (backwards)
+    // The line at or after now (forwards) or at or before it (backwards)
     // counts only when now is not on it.
-    const int64_t base = count > 0 ? now / beat : (now + beat - 1) / beat;
-    const int64_t target = (base + count) * beat;
-    seek(int32_t(std::clamp<int64_t>(target, 0, INT32_MAX)));
+    const int64_t base = count > 0 ? now / spacing : (now + spacing - 1) / spacing;
+    seek(int32_t(std::clamp<int64_t>((base + count) * spacing, 0, INT32_MAX)));
 }
 
 void PlayClock::toggle_pause() {

@@ -28,10 +28,11 @@ public:
     // seek, exactly the tick sought.
     int32_t tick();
     void seek(int32_t tick);
-    // To the `count`-th beat boundary after the present time (before it when
+    // To the `count`-th beat line after the present time (before it when
     // negative): from a beat's start, the next or previous beat; from
-    // within one, its end or its start.
+    // within one, its end or its start. Bars the same, on bar lines.
     void seek_beats(int count);
+    void seek_bars(int count);
     void toggle_pause();
     bool paused() const;
 
@@ -41,6 +42,8 @@ public:
     int32_t milliseconds_of(int32_t tick) const;
 
 private:
+    void seek_lines(int count, int64_t spacing);
+
     MusicPlayer& music_;
     int32_t bpm_ = 120;
     int32_t beat_division_ = 4;

@@ -166,8 +166,8 @@ void PlaySession::apply(PlayAction action) {
     case PlayAction::kPause: clock_.toggle_pause(); break;
     case PlayAction::kBeatBack: clock_.seek_beats(-1); break;
     case PlayAction::kBeatOn: clock_.seek_beats(1); break;
-    case PlayAction::kBarBack: clock_.seek_beats(-kBeatsPerBar); break;
-    case PlayAction::kBarOn: clock_.seek_beats(kBeatsPerBar); break;
+    case PlayAction::kBarBack: clock_.seek_bars(-1); break;
+    case PlayAction::kBarOn: clock_.seek_bars(1); break;
     case PlayAction::kToStart: clock_.seek(0); break;
     case PlayAction::kReload: reload(); break;
     case PlayAction::kOverlay: overlay_shown_ = !overlay_shown_; break;
@@ -179,15 +179,16 @@ void PlaySession::hold_at_end(int32_t length) {
     clock_.seek(std::max(length - 1, 0));
 }
 
-void PlaySession::draw(int32_t tick) {
+void PlaySession::draw(int32_t tick, bool present) {
     draw_frame(*document_.composition, *document_.devices, *time_context_, tick, /*present=*/false);
+    last_frame_tick_ = tick;
     if (overlay_shown_) {
         device_->push_state();
         draw_overlay(*device_, overlay_text());
         device_->pop_state();
     }
+    if (!present) return;
     device_->flush();
-    last_frame_tick_ = tick;
     count_frame();
 }
 

@@ -75,6 +75,9 @@ public:
     int run();
 
     void apply(PlayAction action);
+    // Draws the frame at `tick`, with the overlay when shown; without
+    // `present` it stays in the back buffer, to be read back.
+    void draw(int32_t tick, bool present = true);
     // Loads again now; false (the last good document still playing) when the
     // load failed.
     bool reload();
@@ -99,7 +102,6 @@ private:
     void fit_viewport_to_layout(int old_width, int old_height);
     void show_load_problem(const std::string& problem);
     void hold_at_end(int32_t length);
-    void draw(int32_t tick);
     void count_frame();
     void close();
 
