@@ -60,6 +60,7 @@ void add_play_command(CLI::App& tool, int& status) {
         "  F1                  show or hide the overlay (time, bar and beat, frames per\n"
         "                      second, the layers active now)\n"
         "  Escape              quit\n"
+        "\n"
         "With --watch a change to the document, or to the description or any file it\n"
         "names, reloads it within a second at the same time in the music; a reload\n"
         "that fails says why on stderr and in the window's title and keeps the last\n"
