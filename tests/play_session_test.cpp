@@ -325,16 +325,18 @@ TEST_F(PlaySessionTest, F1ShowsTimeBarBeatAndTheActiveLayersOverTheFrame) {
 // ---- Reloading --------------------------------------------------------------
 
 TEST_F(PlaySessionTest, AnEditedDescriptionShowsItsNewValueAtTheSameTime) {
+    // At 130 BPM tick 12290 lies between two whole milliseconds of the music.
+    write_description(kRedFill, 130);
     open(settings(true));
     press(' ');
-    session_->clock().seek(3 * kBar);
+    session_->clock().seek(3 * kBar + 2);
     ASSERT_TRUE(session_->step());
     EXPECT_EQ(centre(), testing::kRed);
 
-    write_description(kGreenFill);
+    write_description(kGreenFill, 130);
     let_changes_settle();
     EXPECT_EQ(centre(), testing::kGreen);
-    EXPECT_EQ(session_->last_frame_tick(), 3 * kBar);
+    EXPECT_EQ(session_->last_frame_tick(), 3 * kBar + 2);
     EXPECT_TRUE(session_->load_problem().empty());
 }
 

@@ -9,11 +9,14 @@
 namespace vistrada::tools {
 
 void PlayClock::set_timing(int32_t bpm, int32_t beat_division) {
+    // The same tempo keeps a paused frame exactly where it is; the music's
+    // whole milliseconds may lie a tick or two past it.
+    const bool new_tempo = bpm != bpm_ || beat_division != beat_division_;
     bpm_ = bpm;
     beat_division_ = beat_division;
     ticks_per_second_ = vistrada::ticks_per_second(bpm, beat_division);
     ticks_per_beat_ = int32_t(std::clamp<int64_t>(int64_t(256) * beat_division, 1, INT32_MAX));
-    if (paused()) held_tick_ = frame_tick(music_.get_time_ms(), ticks_per_second_);
+    if (paused() && new_tempo) held_tick_ = frame_tick(music_.get_time_ms(), ticks_per_second_);
 }
 
 void PlayClock::start(int32_t tick) {
