@@ -208,6 +208,8 @@ void GlWindow::get_drawable_size(int& width, int& height) const {
 }
 
 void GlWindow::resize(int width, int height) { SDL_SetWindowSize(native_->window, width, height); }
+void GlWindow::set_title(const std::string& title) { SDL_SetWindowTitle(native_->window, title.c_str()); }
+std::string GlWindow::title() const { return SDL_GetWindowTitle(native_->window); }
 void GlWindow::show() { SDL_ShowWindow(native_->window); }
 void GlWindow::raise() { SDL_RaiseWindow(native_->window); }
 
@@ -232,6 +234,9 @@ void GlWindow::dispatch(const WindowMessage& message) {
 // ---- Messages --------------------------------------------------------------
 
 namespace {
+
+static_assert(keys::kF1 == SDLK_F1 && keys::kHome == SDLK_HOME && keys::kPageUp == SDLK_PAGEUP &&
+              keys::kPageDown == SDLK_PAGEDOWN && keys::kRight == SDLK_RIGHT && keys::kLeft == SDLK_LEFT);
 
 WindowMessage translate(const SDL_Event& event) {
     WindowMessage message;

@@ -44,11 +44,23 @@ std::vector<DisplayMode> list_display_modes();
 // The desktop's colour depth in bits per pixel (0 when unknown).
 int desktop_bits_per_pixel();
 
+// Key codes of kKeyDown messages for keys without a character.
+namespace keys {
+inline constexpr int kF1 = 0x4000003A;
+inline constexpr int kHome = 0x4000004A;
+inline constexpr int kPageUp = 0x4000004B;
+inline constexpr int kPageDown = 0x4000004E;
+inline constexpr int kRight = 0x4000004F;
+inline constexpr int kLeft = 0x40000050;
+}  // namespace keys
+
 struct WindowMessage {
     enum Kind { kNone, kPostedQuit, kClose, kKeyDown, kChar, kResized, kOther };
     Kind kind = kNone;
     uint32_t window_id = 0;
-    int key = 0;  // kKeyDown, kChar: the key's character code (27 = Escape)
+    // kKeyDown, kChar: the key's character code (27 = Escape, lower-case
+    // letters), or one of `keys` for a key without one.
+    int key = 0;
     int width = 0;
     int height = 0;
 };
@@ -76,6 +88,8 @@ public:
     void get_drawable_size(int& width, int& height) const;
     bool double_buffered() const { return double_buffered_; }
     void resize(int width, int height);
+    void set_title(const std::string& title);
+    std::string title() const;
     void show();
     void raise();
     // Switches the display to the mode with the window full screen; false

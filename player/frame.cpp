@@ -10,7 +10,9 @@
 #include "player/effect.h"
 #include "player/file_list.h"
 #include "player/importable.h"
+#include "player/document.h"
 #include "player/layer.h"
+#include "player/scene_to_image_import.h"
 #include "player/time_context.h"
 #include "player/time_segment.h"
 
@@ -37,6 +39,15 @@ bool may_draw(const Composition& composition) {
 
 DeviceDriver* first_device_driver(DeviceContext* devices) {
     return devices ? dynamic_cast<DeviceDriver*>(devices->find_by_super_class(super_class::kDeviceDriver)) : nullptr;
+}
+
+void close_played_document(Document& document) {
+    document.composition.reset();
+    document.file_list.reset();
+    // The buffers shared by scenes rendered into images belong to the
+    // device about to close.
+    SceneToImageImport::release_pool();
+    document.devices.reset();
 }
 
 TimeContext make_time_context(const Composition& composition) {

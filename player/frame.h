@@ -11,6 +11,7 @@ class DeviceContext;
 class DeviceDriver;
 class FileList;
 class TimeContext;
+struct Document;
 
 // The first graphics device driver of a device context, or null.
 DeviceDriver* first_device_driver(DeviceContext* devices);
@@ -33,6 +34,10 @@ void draw_frame(Composition& composition, DeviceContext& devices, TimeContext& t
 // Initialises every effect of every layer, then every importable of the file
 // list (which may be null), with a temporary time context of the composition.
 void initialize_document(uint32_t reason, Composition& composition, FileList* files, DeviceContext* devices);
+
+// Releases the composition and the file list, then the devices (closing
+// their windows): the order in which a played document goes.
+void close_played_document(Document& document);
 
 // A time context with the composition's BPM, beat division and time value.
 TimeContext make_time_context(const Composition& composition);

@@ -1,5 +1,6 @@
 #include "player/music.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -95,6 +96,7 @@ bool MusicPlayer::open_music() {
 }
 
 void MusicPlayer::start_clock(int32_t bpm, int32_t beat_division) {
+    paused_ = false;
     if (sound_ready_ && stream_) {
         library_->stream_set_time(stream_, 0);
         channel_ = library_->stream_play(fsound::kFreeChannel, stream_);
@@ -112,8 +114,41 @@ void MusicPlayer::start_clock(int32_t bpm, int32_t beat_division) {
 
 int32_t MusicPlayer::get_time_ms() {
     if (sound_ready_ && stream_) return library_->stream_get_time(stream_);
+    if (paused_) return paused_ms_;
     // Unsigned subtraction: right across the counter's wrap-around.
     return static_cast<int32_t>(counter_() - origin_);
+}
+
+void MusicPlayer::set_time_ms(int32_t milliseconds) {
+    milliseconds = std::max(milliseconds, 0);
+    if (sound_ready_ && stream_) {
+        library_->stream_set_time(stream_, milliseconds);
+        return;
+    }
+    paused_ms_ = milliseconds;
+    origin_ = counter_() - static_cast<uint32_t>(milliseconds);
+}
+
+void MusicPlayer::pause() {
+    if (paused_) return;
+    if (sound_ready_ && stream_) {
+        library_->stream_stop(stream_);
+    } else {
+        paused_ms_ = get_time_ms();
+    }
+    paused_ = true;
+}
+
+void MusicPlayer::resume() {
+    if (!paused_) return;
+    paused_ = false;
+    if (sound_ready_ && stream_) {
+        // A stopped stream plays on from where it stood.
+        channel_ = library_->stream_play(fsound::kFreeChannel, stream_);
+        library_->set_pan(channel_, fsound::kStereoPan);
+        return;
+    }
+    origin_ = counter_() - static_cast<uint32_t>(paused_ms_);
 }
 
 void MusicPlayer::stop_music() {

@@ -13,6 +13,8 @@
 //   music.open_music();                      // run, before the devices start
 //   music.start_clock(bpm, beat_division);   // just before the first frame
 //   tick = frame_tick(music.get_time_ms(), ticks_per_second);   // every frame
+//   music.set_time_ms(ms); music.pause(); music.resume();   // a player
+//                                            // that seeks and pauses
 //   music.stop_music();                      // after the loop
 //   music.close_music();                     // at the end of run
 //
@@ -67,6 +69,13 @@ public:
     // The current time in milliseconds: the stream position, or the counter
     // since start_clock.
     int32_t get_time_ms();
+    // Moves the clock, and the stream with it, to `milliseconds` (from 0).
+    void set_time_ms(int32_t milliseconds);
+    // Holds the clock and the sound where they are until resume; the stream
+    // keeps its position.
+    void pause();
+    void resume();
+    bool paused() const { return paused_; }
     void stop_music();
     // Closes the stream and shuts the sound device down, if it was
     // initialised; afterwards open_music may run again.
@@ -92,8 +101,11 @@ private:
     FSOUND_STREAM* stream_ = nullptr;
     int channel_ = -1;
 
+    bool paused_ = false;
+
     // Counter clock.
     int32_t start_tick_ = 0;
+    int32_t paused_ms_ = 0;  // the counter clock's time while paused
     uint32_t origin_ = 0;
     double ticks_per_second_ = 0.0;
     Counter counter_ = steady_milliseconds;

@@ -10,7 +10,6 @@
 #include "player/frame.h"
 #include "player/framework_classes.h"
 #include "player/player_host.h"
-#include "player/scene_to_image_import.h"
 
 namespace vistrada {
 
@@ -138,12 +137,7 @@ void Player::teardown() {
     music_.stop_music();
     if (document_) {
         feedback_ = DeviceFeedback();
-        document_->composition.reset();
-        document_->file_list.reset();
-        // The buffers shared by scenes rendered into images belong to the
-        // device about to close.
-        SceneToImageImport::release_pool();
-        document_->devices.reset();
+        close_played_document(*document_);
     }
     time_context_.reset();
     music_.close_music();

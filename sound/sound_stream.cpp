@@ -85,7 +85,9 @@ void SoundStream::seek(int milliseconds) {
     {
         std::lock_guard lock(mutex_);
         const int64_t ms = std::max(milliseconds, 0);
-        const int64_t frame = ms * rate_ / 1000;
+        // Rounded up, so that the position reads back as the time set (a
+        // frame rounded down would read one millisecond early).
+        const int64_t frame = (ms * rate_ + 999) / 1000;
         read_ = 0;
         ready_ = 0;
         seek_pending_ = true;

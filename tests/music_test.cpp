@@ -253,6 +253,49 @@ TEST_F(Music, WithoutAStreamTheCounterClockStartsAtZeroWhenTheClockStarts) {
     EXPECT_EQ(music_.get_time_ms(), 0);
 }
 
+TEST_F(Music, SeekingAndPausingMoveTheStreamWithTheClock) {
+    const char block[4] = {};
+    music_.set_music_data(block, sizeof block);
+    fake.opens = {kStream};
+    ASSERT_TRUE(music_.open_music());
+    music_.start_clock(120, 4);
+    fake.calls.clear();
+    const std::string stream = pointer_text(kStream);
+    music_.set_time_ms(1500);
+    music_.pause();
+    music_.pause();  // already paused: nothing more
+    EXPECT_TRUE(music_.paused());
+    music_.set_time_ms(-5);  // before the start: the start
+    music_.resume();
+    music_.resume();
+    EXPECT_FALSE(music_.paused());
+    EXPECT_EQ(calls(), (std::vector<std::string>{"SetTime " + stream + " 1500", "Stop " + stream,
+                                                  "SetTime " + stream + " 0", "Play -1 " + stream, "Pan 0 -1"}));
+}
+
+TEST_F(Music, TheCounterClockHoldsWhilePausedAndJumpsWhenSet) {
+    uint32_t counter = 7000;
+    music_.set_counter([&counter] { return counter; });
+    fake.init_result = 0;
+    music_.open_music();
+    music_.start_clock(120, 4);
+    counter += 400;
+    music_.pause();
+    counter += 1000;
+    EXPECT_EQ(music_.get_time_ms(), 400) << "held while paused";
+    music_.set_time_ms(2000);
+    counter += 1000;
+    EXPECT_EQ(music_.get_time_ms(), 2000) << "set while paused, still held";
+    music_.resume();
+    counter += 250;
+    EXPECT_EQ(music_.get_time_ms(), 2250);
+    music_.set_time_ms(100);
+    counter += 50;
+    EXPECT_EQ(music_.get_time_ms(), 150) << "set while playing, running on";
+    music_.start_clock(120, 4);
+    EXPECT_FALSE(music_.paused()) << "a new start plays";
+}
+
 // ============================================================================
 // The log
 // ============================================================================
@@ -391,6 +434,20 @@ TEST_F(MusicWithSoundModule, TheTimelineFollowsTheMusic) {
     EXPECT_NEAR(frame_tick(now, ticks_per_second(120, 4)), wall * 2.048, 250.0 * 2.048);
     music_.stop_music();
     EXPECT_TRUE(boxes_.shown().empty());
+}
+
+TEST_F(MusicWithSoundModule, AStreamSetToATimeReportsThatTime) {
+    const std::vector<uint8_t> mp3 = testing::make_mp3({44100, 2, 3.0, 440.0, true, 0, "demo"});
+    music_.set_music_data(mp3.data(), static_cast<uint32_t>(mp3.size()));
+    ASSERT_TRUE(music_.open_music());
+    music_.start_clock(120, 4);
+    music_.pause();
+    // Milliseconds that are no whole number of samples at 44.1 kHz included.
+    for (const int32_t ms : {1001, 0, 1499, 2333, 17}) {
+        music_.set_time_ms(ms);
+        EXPECT_EQ(music_.get_time_ms(), ms);
+    }
+    music_.stop_music();
 }
 
 TEST_F(MusicWithSoundModule, UnplayableMusicFallsBackToTheCounterClock) {

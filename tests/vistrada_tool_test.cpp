@@ -279,7 +279,7 @@ TEST_F(VistradaToolWithTestClasses, FramesThatCannotBeWrittenLeaveNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(frames)) << "no 0-byte or partial frames";
 }
 
-TEST_F(VistradaToolWithTestClasses, RenderAndBenchRefuseBadArguments) {
+TEST_F(VistradaToolWithTestClasses, RenderBenchAndPlayRefuseBadArguments) {
     struct Case {
         std::string arguments;
         int status;
@@ -298,6 +298,8 @@ TEST_F(VistradaToolWithTestClasses, RenderAndBenchRefuseBadArguments) {
         {tool("render") + " --time 1e30 -o x.png", 64, "--time: 1e30 s is beyond the player's clock"},
         {tool("render") + " --tick 0 --size 16384x16384 -o x.png", 64, "16384x16384 is outside 1x1 to 8192x8192"},
         {tool("bench") + " --size 9000x10", 64, "9000x10 is outside 1x1 to 8192x8192"},
+        {tool("play") + " --start 0:1", 64, "--start: '0:1' is not BAR:BEAT"},
+        {tool("play") + " --start soon", 64, "--start: 'soon' is not a time"},
     };
     for (const Case& c : cases) {
         const Result result = run_tool(c.arguments);

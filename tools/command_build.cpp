@@ -8,40 +8,12 @@
 #include "player/document.h"
 #include "tools/command.h"
 #include "tools/description.h"
+#include "tools/description_file.h"
 #include "tools/tool_registry.h"
 
 namespace vistrada::tools {
 
 namespace {
-
-constexpr const char* kDescriptionFile = "document.json";
-
-// "line L, column C" of a byte offset of a text.
-std::string line_and_column(const std::string& text, size_t offset) {
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-// A JSON library message without its exception id and position prefix:
-// "[json.exception.parse_error.101] parse error at line 4, column 1: syntax
-// error ..." says "syntax error ...".
-std::string json_reason(const std::string& message) {
-    std::string reason = message;
-    if (const size_t id_end = reason.find("] "); reason.starts_with("[json.exception.") && id_end != std::string::npos)
-        reason.erase(0, id_end + 2);
-    if (reason.starts_with("parse error")) {
-        if (const size_t colon = reason.find(": "); colon != std::string::npos) reason.erase(0, colon + 2);
-    }
-    return reason;
-}
 
 struct BuildOptions {
     std::string description, output, plugins;
@@ -49,38 +21,13 @@ struct BuildOptions {
 };
 
 int run_build(const BuildOptions& options) {
-    std::filesystem::path path = options.description;
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) path /= kDescriptionFile;
-    std::vector<uint8_t> bytes;
-    std::string why;
-    if (read_regular_file(path, bytes, why) != ReadFailure::kNone)
-        return fail("build", "cannot read '" + path.string() + "'", why, kNoInput);
-    const std::string text(bytes.begin(), bytes.end());
-    nlohmann::json description;
-    try {
-        description = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& parse_error) {
-        return fail("build", path.string() + ": " + line_and_column(text, parse_error.byte ? parse_error.byte - 1 : 0),
-                    "not JSON: " + json_reason(parse_error.what()), kDataError);
-    } catch (const nlohmann::json::exception& json_error) {
-        // A number beyond a double: "number overflow parsing '1e400'" names
-        // the number, not where it is; find it.
-        const std::string reason = json_reason(json_error.what());
-        const size_t quote = reason.find('\'');
-        const size_t at = quote == std::string::npos ? std::string::npos
-                                                     : text.find(reason.substr(quote + 1, reason.rfind('\'') - quote - 1));
-        const std::string where = at == std::string::npos ? "" : ": " + line_and_column(text, at);
-        return fail("build", path.string() + where, "not usable JSON: " + reason, kDataError);
-    }
     ClassRegistry registry;
     if (const int status = setup_command_registry("build", registry, options.plugins)) return status;
     Document document;
-    std::vector<DescriptionError> errors;
-    if (!build_document(description, path.parent_path(), registry, document, errors, options.allow_outside)) {
-        for (const DescriptionError& mistake : errors) fail("build", path.string() + ": " + mistake.place, mistake.what, 0);
-        return kDataError;
-    }
+    const DescriptionFileBuild built = build_description_file(options.description, registry, document,
+                                                              options.allow_outside);
+    for (const auto& failure : built.failures) fail("build", failure.what, failure.why, 0);
+    if (built.status) return built.status;
     return save_document_output("build", options.output, document);
 }
 

@@ -61,6 +61,10 @@ public:
           errors_(errors),
           allow_outside_(allow_outside) {}
 
+    // When set, receives every file the description names (inside the
+    // folder or allowed), whether or not it exists.
+    std::vector<std::filesystem::path>* named_files = nullptr;
+
     bool fail(const std::string& place, const std::string& what) {
         errors_.push_back({place.empty() ? "/" : place, what});
         return false;
@@ -411,6 +415,7 @@ public:
             if (error || in_folder != folder.end())
                 return fail(at, "'" + relative + "' is outside the description's folder (build --allow-outside takes it)");
         }
+        if (named_files) named_files->push_back(path);
         const auto status = std::filesystem::status(path, error);
         if (!std::filesystem::exists(status)) return fail(at, "missing file '" + relative + "'");
         if (!std::filesystem::is_regular_file(status)) return fail(at, "'" + relative + "' is not a regular file");
@@ -866,9 +871,11 @@ UnpackResult unpack_stored(Document& document, ClassRegistry& registry, const st
 }  // namespace
 
 bool build_document(const json& description, const std::filesystem::path& directory, ClassRegistry& registry,
-                    Document& document, std::vector<DescriptionError>& errors, bool allow_outside) {
+                    Document& document, std::vector<DescriptionError>& errors, bool allow_outside,
+                    std::vector<std::filesystem::path>* named_files) {
     document.reset();
     Builder build(registry, directory, *document.file_list, errors, allow_outside);
+    build.named_files = named_files;
     if (!description.is_object()) return build.fail("/", "expected a description {\"composition\": ..., ...}");
     json stored = description;
     std::string place, why;

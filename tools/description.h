@@ -35,9 +35,11 @@ UnpackResult unpack_document(Document& document, ClassRegistry& registry, const 
 
 // Builds a document from a description; files named in it are relative to
 // `directory`, and must lie in it or below unless `allow_outside`. False
-// with the errors when the description cannot be built.
+// with the errors when the description cannot be built. `named_files`, when
+// given, receives the paths of the files the description names, as far as
+// the build got.
 bool build_document(const nlohmann::json& description, const std::filesystem::path& directory,
                     ClassRegistry& registry, Document& document, std::vector<DescriptionError>& errors,
-                    bool allow_outside = false);
+                    bool allow_outside = false, std::vector<std::filesystem::path>* named_files = nullptr);
 
 }  // namespace vistrada::tools

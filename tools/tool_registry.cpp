@@ -39,7 +39,14 @@ std::vector<std::string> missing_classes(const std::string& report) {
     return classes;
 }
 
-// The player's load statuses, as the tool's help lists them.
+std::string joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
+
+}  // namespace
+
 std::string load_status_meaning(uint32_t status) {
     switch (status) {
         case 2: return "its data ended after the magic (status 2)";
@@ -49,14 +56,6 @@ std::string load_status_meaning(uint32_t status) {
     }
     return "status " + std::to_string(status);
 }
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
-    return text;
-}
-
-}  // namespace
 
 void setup_registry(ClassRegistry& registry, const std::string& plugin_directory) {
     // Directory modules first, so that they can replace carried classes.

@@ -20,6 +20,9 @@ void setup_registry(ClassRegistry& registry, const std::string& plugin_directory
 // Returns 0, or kNoInput when the plug-in directory cannot be read.
 int setup_command_registry(const std::string& command, ClassRegistry& registry, const std::string& plugin_directory);
 
+// What a load status means, as the tool's help lists it.
+std::string load_status_meaning(uint32_t status);
+
 // Loads a document for a command: 0, or the player's load status after the
 // player's report and, when a class is missing, a line naming it and the
 // modules beside the document that --plugins would load.
