@@ -186,6 +186,18 @@ protected:
         return spatial;
     }
     KyrIKJoint* Joint(size_t index) { return joints_[index]; }
+    // A joint at the root and one a unit along x, without freedom yet.
+    void MakeArm() {
+        AddJointSpatial({0, 0, 0});
+        AddJointSpatial({1, 0, 0});
+        MakeJoints();
+    }
+    // A fresh root for the next case of a table.
+    void StartOver() {
+        root_ = new KyrNode();
+        spatials_.clear();
+        joints_.clear();
+    }
     void MakeJoints() {
         for (KyrNode* spatial : spatials_) joints_.push_back(new KyrIKJoint(spatial));
     }
@@ -229,9 +241,7 @@ TEST_F(IKChain, TwoTurningJointsReachAReachableTarget) {
 }
 
 TEST_F(IKChain, AnUnreachableTargetStopsTheJointsAtTheirLimits) {
-    AddJointSpatial({0, 0, 0});
-    AddJointSpatial({1, 0, 0});
-    MakeJoints();
+    MakeArm();
     Joint(0)->allow_trn[0] = true;
     Joint(0)->max_trn.x = 0.75f;
     Joint(0)->allow_rot[2] = true;
@@ -260,9 +270,7 @@ TEST_F(IKChain, DampingAndGoalWeightsSetTheTranslationStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.weight_far << " " << c.weight_near << " " << c.damping);
-        root_ = new KyrNode();
-        spatials_.clear();
-        joints_.clear();
+        StartOver();
         KyrNode* hand = AddJointSpatial({0, 0, 0});
         MakeJoints();
         Joint(0)->allow_trn[0] = true;
@@ -280,9 +288,7 @@ TEST_F(IKChain, DampingAndGoalWeightsSetTheTranslationStep) {
 }
 
 TEST_F(IKChain, DampingShortensTheTurn) {
-    AddJointSpatial({0, 0, 0});
-    AddJointSpatial({1, 0, 0});
-    MakeJoints();
+    MakeArm();
     Joint(0)->allow_rot[2] = true;
     Joint(0)->damp_rot.z = 0.25f;
     SetTarget({0, 1, 0});  // a quarter turn away
@@ -292,9 +298,7 @@ TEST_F(IKChain, DampingShortensTheTurn) {
 
 TEST_F(IKChain, TheVisitingOrderDecidesWhichJointTakesTheStep) {
     for (const int32_t order : {KyrIKController::END_TO_ROOT, KyrIKController::ROOT_TO_END}) {
-        root_ = new KyrNode();
-        spatials_.clear();
-        joints_.clear();
+        StartOver();
         AddJointSpatial({0, 0, 0});
         AddJointSpatial({0, 0, 0});
         MakeJoints();
@@ -308,9 +312,7 @@ TEST_F(IKChain, TheVisitingOrderDecidesWhichJointTakesTheStep) {
 }
 
 TEST_F(IKChain, NoIterationsOnlyRefreshTheJoints) {
-    AddJointSpatial({0, 0, 0});
-    AddJointSpatial({1, 0, 0});
-    MakeJoints();
+    MakeArm();
     Joint(0)->allow_rot[2] = true;
     SetTarget({0, 1, 0});
     spatials_[0]->Local().translate = {0, 0, 4};
@@ -334,9 +336,7 @@ TEST_F(IKChain, AChainWithAJointOutsideTheTreeOrAGoalWithoutSpatialsStaysStill) 
     Solve(4, KyrIKController::END_TO_ROOT);
     EXPECT_EQ(spatials_[0]->Local().translate.x, 0.0f);
 
-    root_ = new KyrNode();
-    spatials_.clear();
-    joints_.clear();
+    StartOver();
     KyrNode* hand = AddJointSpatial({0, 0, 0});
     MakeJoints();
     Joint(0)->allow_trn[0] = true;
@@ -346,9 +346,7 @@ TEST_F(IKChain, AChainWithAJointOutsideTheTreeOrAGoalWithoutSpatialsStaysStill) 
 }
 
 TEST_F(IKChain, ARecordKeepsTheChainAndItsLimits) {
-    AddJointSpatial({0, 0, 0});
-    AddJointSpatial({1, 0, 0});
-    MakeJoints();
+    MakeArm();
     Joint(0)->allow_rot = {false, false, true};
     Joint(0)->min_rot.z = -0.25f;
     Joint(1)->damp_trn = {0.5f, 0.25f, 0.125f};
