@@ -40,8 +40,8 @@ void KyrIKGoal::Load(KyrStream& stream, KyrStreamLink& link) {
 
 void KyrIKGoal::Link(KyrStream& stream, KyrStreamLink& link) {
     KyrObject::Link(stream, link);
-    stream.LinkReference(link, target_);
-    stream.LinkReference(link, effector_);
+    stream.LinkWeakPointer(link, target_);
+    stream.LinkWeakPointer(link, effector_);
 }
 
 bool KyrIKGoal::Register(KyrStream& stream) {
@@ -54,8 +54,8 @@ bool KyrIKGoal::Register(KyrStream& stream) {
 void KyrIKGoal::Save(KyrStream& stream) {
     KyrObject::Save(stream);
     stream.WriteFloat(weight);
-    stream.WriteLink(target_.Get());
-    stream.WriteLink(effector_.Get());
+    stream.WriteLink(target_);
+    stream.WriteLink(effector_);
 }
 
 std::unique_ptr<KyrStringTree> KyrIKGoal::BuildGoalTree(const KyrObject& object) {
@@ -79,7 +79,7 @@ int32_t KyrIKGoal::DiskUsed() const { return KyrObject::DiskUsed() + 12; }
 KyrVector3f KyrIKGoal::GetTargetPosition() const { return WorldPosition(*target_); }
 KyrVector3f KyrIKGoal::GetEffectorPosition() const { return WorldPosition(*effector_); }
 bool KyrIKGoal::HasSpatials() const { return target_ && effector_; }
-KyrSpatial* KyrIKGoal::GetTarget() const { return target_.Get(); }
-KyrSpatial* KyrIKGoal::GetEffector() const { return effector_.Get(); }
+KyrSpatial* KyrIKGoal::GetTarget() const { return target_; }
+KyrSpatial* KyrIKGoal::GetEffector() const { return effector_; }
 
 }  // namespace vistrada

@@ -1,7 +1,8 @@
 // KyrIKGoal: one aim of an IK chain: the effector spatial's world position
 // should reach the target spatial's, with a weight among the chain's goals.
 // Positions are the spatials' classic world translations, which the joints
-// of the chain keep up to date while they solve.
+// of the chain keep up to date while they solve. The spatials are not held:
+// they live in the tree and must outlive the goal's use of them.
 #pragma once
 
 #include "scene/core/kyr_math.h"
@@ -44,8 +45,8 @@ public:
     static std::unique_ptr<KyrStringTree> BuildGoalTree(const KyrObject& object);
 
 private:
-    KyrRef<KyrSpatial> target_;
-    KyrRef<KyrSpatial> effector_;
+    KyrSpatial* target_ = nullptr;
+    KyrSpatial* effector_ = nullptr;
 };
 
 }  // namespace vistrada

@@ -86,7 +86,7 @@ KyrIKJoint::KyrIKJoint(KyrSpatial* object)
 
 KyrIKJoint::~KyrIKJoint() = default;
 
-KyrSpatial* KyrIKJoint::GetObject() const { return object_.Get(); }
+KyrSpatial* KyrIKJoint::GetObject() const { return object_; }
 
 // ---- Stream ----
 
@@ -105,7 +105,7 @@ void KyrIKJoint::Load(KyrStream& stream, KyrStreamLink& link) {
 
 void KyrIKJoint::Link(KyrStream& stream, KyrStreamLink& link) {
     KyrObject::Link(stream, link);
-    stream.LinkReference(link, object_);
+    stream.LinkWeakPointer(link, object_);
 }
 
 bool KyrIKJoint::Register(KyrStream& stream) {
@@ -124,7 +124,7 @@ void KyrIKJoint::Save(KyrStream& stream) {
     stream.WriteVector3(min_rot);
     stream.WriteVector3(max_rot);
     stream.WriteVector3(damp_rot);
-    stream.WriteLink(object_.Get());
+    stream.WriteLink(object_);
 }
 
 std::unique_ptr<KyrStringTree> KyrIKJoint::BuildJointTree(const KyrObject& object) {

@@ -6,6 +6,9 @@
 // While solving, the joint keeps its spatial's classic world triple up to
 // date itself (RefreshWorld), so that the chain sees each accepted step at
 // once without a full world update.
+//
+// The spatial is not held: it lives in the tree, often the very spatial that
+// holds the controller, and must outlive the joint's use of it.
 #pragma once
 
 #include <array>
@@ -67,7 +70,7 @@ public:
     static std::unique_ptr<KyrStringTree> BuildJointTree(const KyrObject& object);
 
 private:
-    KyrRef<KyrSpatial> object_;
+    KyrSpatial* object_ = nullptr;
 };
 
 }  // namespace vistrada

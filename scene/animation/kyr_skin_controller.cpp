@@ -84,12 +84,12 @@ void KyrSkinController::Load(KyrStream& stream, KyrStreamLink& link) {
 void KyrSkinController::Link(KyrStream& stream, KyrStreamLink& link) {
     KyrController::Link(stream, link);
     bones_.resize(influences_.size());
-    for (KyrRef<KyrNode>& bone : bones_) stream.LinkReference(link, bone);
+    for (KyrNode*& bone : bones_) stream.LinkWeakPointer(link, bone);
 }
 
 bool KyrSkinController::Register(KyrStream& stream) {
     if (!KyrController::Register(stream)) return false;
-    for (const KyrRef<KyrNode>& bone : bones_)
+    for (KyrNode* bone : bones_)
         if (bone) bone->Register(stream);
     return true;
 }
@@ -97,7 +97,7 @@ bool KyrSkinController::Register(KyrStream& stream) {
 void KyrSkinController::Save(KyrStream& stream) {
     KyrController::Save(stream);
     stream.WriteInt(GetBoneQuantity());
-    for (const KyrRef<KyrNode>& bone : bones_) stream.WriteLink(bone.Get());
+    for (const KyrNode* bone : bones_) stream.WriteLink(bone);
     for (int32_t b = 0; b < GetBoneQuantity(); ++b) stream.WriteInt(int32_t(GetInfluences(b).size()));
     for (int32_t b = 0; b < GetBoneQuantity(); ++b) {
         for (const Influence& influence : GetInfluences(b)) {
@@ -147,13 +147,13 @@ int32_t KyrSkinController::DiskUsed() const {
 
 void KyrSkinController::SetBones(std::vector<KyrNode*> bones, std::vector<std::vector<Influence>> influences) {
     influences.resize(bones.size());
-    bones_.assign(bones.begin(), bones.end());
+    bones_ = std::move(bones);
     influences_ = std::move(influences);
     prepared_ = false;
 }
 
 KyrNode* KyrSkinController::GetBone(int32_t bone) const {
-    return bone >= 0 && bone < GetBoneQuantity() ? bones_[size_t(bone)].Get() : nullptr;
+    return bone >= 0 && bone < GetBoneQuantity() ? bones_[size_t(bone)] : nullptr;
 }
 
 const std::vector<KyrSkinController::Influence>& KyrSkinController::GetInfluences(int32_t bone) const {

@@ -12,6 +12,10 @@
 // Influences whose vertex lies outside the geometry, and the influences of a
 // bone that is missing (a link to nothing or to something not a node), are
 // left out; nothing normalises the weights.
+//
+// The bones are not held: they live in the tree, often above the skinned
+// geometry itself, and a counted reference would close a cycle. A bone
+// must outlive the controller's use of it, as the controlled object must.
 #pragma once
 
 #include <vector>
@@ -71,7 +75,7 @@ private:
     void AddBoneInfluences(const KyrMatrix4& world, const std::vector<Influence>& influences,
                            std::vector<KyrVector3f>& positions, size_t vertex_count) const;
 
-    std::vector<KyrRef<KyrNode>> bones_;
+    std::vector<KyrNode*> bones_;
     std::vector<std::vector<Influence>> influences_;
     bool prepared_ = false;
     std::vector<uint8_t> influenced_;

@@ -156,6 +156,32 @@ TEST_F(SkinnedStrip, ARecordKeepsBonesWeightsAndOffsets) {
     EXPECT_NE(tree.find(" (vertices influenced = 3)"), std::string::npos);
 }
 
+TEST(KyrSkinController, AMeshUnderItsOwnBoneLoadsAndABoneNothingHoldsIsDropped) {
+    // The skeleton holds the mesh it skins: no reference cycle, the bones
+    // are not held by the skin.
+    KyrRef<KyrNode> skeleton = new KyrNode();
+    skeleton->Local().translate = {0, 5, 0};
+    KyrRef<KyrNode> loose_bone = new KyrNode();  // in no tree
+    auto* mesh = new KyrTriMesh();
+    mesh->SetData(2, new KyrSmartVector3fDataContainer({{0, 0, 0}, {1, 0, 0}}), nullptr, nullptr);
+    skeleton->AttachChild(mesh);
+    auto* skin = new KyrSkinController();
+    skin->SetBones({skeleton.Get(), loose_bone.Get()}, {{{0, 1.0f, {0, 0, 0}}}, {{1, 1.0f, {0, 0, 0}}}});
+    mesh->AttachController(skin);
+    const std::vector<uint8_t> body = testing::SaveBody(skeleton.Get());
+    KyrStream stream;
+    ASSERT_TRUE(stream.LoadBuffer(0, int32_t(body.size()), body.data())) << stream.GetLastError();
+    auto* root = KyrCast<KyrNode>(stream.GetObjectAt(0));
+    auto* loaded = KyrCast<KyrSkinController>(root->GetChild(0)->GetControllers());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetBone(0), root);
+    EXPECT_EQ(loaded->GetBone(1), nullptr);  // only the load held it
+    UpdateFrame(*root);
+    const auto& positions = static_cast<KyrTriMesh*>(root->GetChild(0))->GetVertices()->Elements();
+    ExpectNear(positions[0], {0, 5, 0});
+    ExpectNear(positions[1], {1, 5, 0});  // its bone is gone: the mesh's own world
+}
+
 TEST(KyrSkinController, CountsBeyondTheRecordFailTheLoad) {
     KyrRef<KyrSkinController> skin = new KyrSkinController();
     const std::vector<uint8_t> body = testing::SaveBody(skin.Get());  // ends with bone quantity 0
@@ -371,6 +397,21 @@ TEST_F(IKChain, ARecordKeepsTheChainAndItsLimits) {
     const std::string tree = stream.SaveText("ik", 1, true);
     EXPECT_NE(tree.find("order = ROOT_TO_END"), std::string::npos);
     EXPECT_NE(tree.find("allow rot = false false true "), std::string::npos);
+}
+
+TEST_F(IKChain, AChainThatMovesTheSpatialHoldingItLoads) {
+    KyrNode* hand = AddJointSpatial({0, 0, 0});
+    MakeJoints();
+    Joint(0)->allow_trn[0] = true;
+    SetTarget({3, 0, 0});
+    auto* goal = new KyrIKGoal(target_, hand);
+    hand->AttachController(new KyrIKController({Joint(0)}, {goal}, 1, KyrIKController::END_TO_ROOT));
+    const std::vector<uint8_t> body = testing::SaveBody(root_.Get());
+    KyrStream stream;
+    ASSERT_TRUE(stream.LoadBuffer(0, int32_t(body.size()), body.data())) << stream.GetLastError();
+    auto* root = KyrCast<KyrNode>(stream.GetObjectAt(0));
+    for (int frame = 0; frame < 2; ++frame) root->UpdateGeometricState(0.0f, true);  // the target's world first
+    EXPECT_FLOAT_EQ(root->GetChild(0)->Local().translate.x, 3.0f);
 }
 
 TEST(KyrIKController, QuantitiesBeyondTheRecordFailTheLoad) {
