@@ -173,6 +173,7 @@ void KyrSkinController::Prepare(int32_t vertex_count) {
         for (const Influence& influence : influences_[b])
             if (influence.vertex >= 0 && influence.vertex < vertex_count) influenced_[size_t(influence.vertex)] = 1;
     }
+    any_loose_ = std::find(influenced_.begin(), influenced_.end(), 0) != influenced_.end();
     prepared_ = true;
 }
 
@@ -200,9 +201,12 @@ bool KyrSkinController::Update(float) {
     std::fill_n(positions.begin(), skinned, KyrVector3f{});
     for (size_t b = 0; b < bones_.size(); ++b)
         if (bones_[b]) AddBoneInfluences(bones_[b]->GetWorld(), influences_[b], positions, skinned);
-    const KyrMatrix4& own_world = geometry->GetOffsetWorld();
-    for (size_t v = 0; v < skinned; ++v)
-        if (!influenced_[v]) positions[v] = ProjectPoint(own_world, rest_positions_[v]);
+    // Fully skinned meshes, the usual kind, skip the walk for loose vertices.
+    if (any_loose_) {
+        const KyrMatrix4& own_world = geometry->GetOffsetWorld();
+        for (size_t v = 0; v < skinned; ++v)
+            if (!influenced_[v]) positions[v] = ProjectPoint(own_world, rest_positions_[v]);
+    }
     geometry->UpdateModelNormals();
     geometry->UpdateModelBound();
     return true;

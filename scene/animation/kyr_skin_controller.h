@@ -79,6 +79,7 @@ private:
     std::vector<std::vector<Influence>> influences_;
     bool prepared_ = false;
     std::vector<uint8_t> influenced_;
+    bool any_loose_ = false;  // some vertex no influence names
     std::vector<KyrVector3f> rest_positions_;
 };
 
