@@ -625,40 +625,51 @@ void PointArray(KyrSmartDataContainer& container, Point point) {
 void KyrOpenGLRenderer::DrawTriMesh(KyrTriMesh& mesh) { DrawGeometry(mesh); }
 
 void KyrOpenGLRenderer::DrawGeometry(KyrGeometry& geometry) {
-    if (!CurrentHostContext()) return;
+    if (!BeginGeometry(geometry, geometry, ModelMatrixOf(geometry))) return;
+    // Without a multi-pass effect state the effects draw once; a geometry
+    // without effect states issues no primitives.
+    geometry.DrawEffects(*this);
+    EndGeometry();
+}
+
+KyrMatrix4 KyrOpenGLRenderer::ModelMatrixOf(const KyrGeometry& geometry) {
+    return geometry.draws_in_world ? KyrMatrix4::Identity() : geometry.GetOffsetWorld();
+}
+
+bool KyrOpenGLRenderer::BeginGeometry(KyrGeometry& placed, KyrGeometry& data, const KyrMatrix4& model) {
+    if (!CurrentHostContext()) return false;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    model_matrix_ = geometry.draws_in_world ? KyrMatrix4::Identity() : geometry.GetOffsetWorld();
+    model_matrix_ = model;
     GLfloat columns[16];
     ToColumnOrder(model_matrix_, columns);
     glMultMatrixf(columns);
-    UploadProgramConstants(geometry);
+    UploadProgramConstants(placed);
 
-    KyrSmartVector3fDataContainer* vertices = geometry.GetVertices();
+    KyrSmartVector3fDataContainer* vertices = data.GetVertices();
     const int32_t vertex_count = vertices ? vertices->GetQuantity() : 0;
     if (vertex_count > 0) {
         glEnableClientState(GL_VERTEX_ARRAY);
-        PointArray(*vertices, [](const void* data) { glVertexPointer(3, GL_FLOAT, 0, data); });
+        PointArray(*vertices, [](const void* pointer) { glVertexPointer(3, GL_FLOAT, 0, pointer); });
     }
-    if (KyrSmartVector3fDataContainer* normals = geometry.GetNormals(); Covers(normals, vertex_count)) {
+    if (KyrSmartVector3fDataContainer* normals = data.GetNormals(); Covers(normals, vertex_count)) {
         glEnableClientState(GL_NORMAL_ARRAY);
-        PointArray(*normals, [](const void* data) { glNormalPointer(GL_FLOAT, 0, data); });
+        PointArray(*normals, [](const void* pointer) { glNormalPointer(GL_FLOAT, 0, pointer); });
     } else {
         glDisableClientState(GL_NORMAL_ARRAY);
     }
-    if (KyrSmartColorRGBDataContainer* colors = geometry.GetColors(); Covers(colors, vertex_count)) {
+    if (KyrSmartColorRGBDataContainer* colors = data.GetColors(); Covers(colors, vertex_count)) {
         glEnableClientState(GL_COLOR_ARRAY);
-        PointArray(*colors, [](const void* data) { glColorPointer(3, GL_FLOAT, 0, data); });
+        PointArray(*colors, [](const void* pointer) { glColorPointer(3, GL_FLOAT, 0, pointer); });
     } else {
         glDisableClientState(GL_COLOR_ARRAY);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     }
-    SetUpTextureCoordinates(geometry);
+    SetUpTextureCoordinates(data);
+    return true;
+}
 
-    // Without a multi-pass effect state the effects draw once; a geometry
-    // without effect states issues no primitives.
-    geometry.DrawEffects(*this);
-
+void KyrOpenGLRenderer::EndGeometry() {
     if (buffer_objects_) glBindBuffer(GL_ARRAY_BUFFER, 0);
     glPopMatrix();
 }

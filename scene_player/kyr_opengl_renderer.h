@@ -71,6 +71,15 @@ public:
     bool SupportsPixelProgram(KyrPixelShader* program) override;
     bool SupportsVertexProgram(KyrVertexShader* program) override;
     void DrawTriMesh(KyrTriMesh& mesh) override;
+    // The kinds the fixed-function pipeline draws from the same arrays as
+    // triangle meshes (kyr_opengl_primitives.cpp): a particle system's quad
+    // mesh as triangles facing the camera, polylines as line strips (loops
+    // when closed), polypoints as points, screen polygons in the target's
+    // unit square.
+    void DrawScreenPolygon(KyrScreenPolygon& polygon) override;
+    void DrawPolypoint(KyrPolypoint& polypoint) override;
+    void DrawPolyline(KyrPolyline& polyline) override;
+    void DrawParticles(KyrParticles& particles) override;
     void ReleaseTexture(KyrTexture* texture) override;
     void SetAlphaState(KyrRenderState* state) override;
     void SetBlendingState(KyrRenderState* state) override;
@@ -98,6 +107,16 @@ public:
     const KyrMatrix4& GetModelMatrix() const { return model_matrix_; }
 
 private:
+    // The model matrix a geometry is drawn with: its offset world, or the
+    // identity when its vertices are already in world space.
+    static KyrMatrix4 ModelMatrixOf(const KyrGeometry& geometry);
+    // Pushes the model matrix (with the constants of `placed`'s programs) and
+    // points the vertex arrays at `data`'s containers; false, with nothing
+    // pushed, outside a host context. EndGeometry pops it again.
+    bool BeginGeometry(KyrGeometry& placed, KyrGeometry& data, const KyrMatrix4& model);
+    void EndGeometry();
+    // Issues `count` indices (in the bound index buffer or client memory).
+    void DrawIndexed(uint32_t mode, int32_t count, const void* indices);
     void Clear(uint32_t bits, int32_t x, int32_t y, int32_t width, int32_t height);
     void DisableTextureUnit(int32_t unit);
     void ApplyTexture(int32_t unit, KyrTexture& texture);

@@ -18,11 +18,5 @@ KYR_DEFINE_TYPE(KyrIVector3RadaController, KyrRadaController);
 KYR_DEFINE_TYPE(KyrQuaternionRadaController, KyrRadaController);
 KYR_DEFINE_TYPE(KyrEulerRadaController, KyrRadaController);
 KYR_DEFINE_TYPE(KyrMorphRadaController, KyrRadaController);
-KYR_DEFINE_TYPE(KyrIKController, KyrController);
-KYR_DEFINE_TYPE(KyrSkinController, KyrController);
-KYR_DEFINE_TYPE(KyrIKJoint, KyrObject);
-KYR_DEFINE_TYPE(KyrIKGoal, KyrObject);
-KYR_DEFINE_TYPE(KyrParticleController, KyrController);
-KYR_DEFINE_TYPE(KyrPointController, KyrController);
 
 }  // namespace vistrada

@@ -16,11 +16,5 @@ KYR_DECLARE_TYPE(KyrIVector3RadaController);
 KYR_DECLARE_TYPE(KyrQuaternionRadaController);
 KYR_DECLARE_TYPE(KyrEulerRadaController);
 KYR_DECLARE_TYPE(KyrMorphRadaController);
-KYR_DECLARE_TYPE(KyrIKController);
-KYR_DECLARE_TYPE(KyrSkinController);
-KYR_DECLARE_TYPE(KyrIKJoint);
-KYR_DECLARE_TYPE(KyrIKGoal);
-KYR_DECLARE_TYPE(KyrParticleController);
-KYR_DECLARE_TYPE(KyrPointController);
 
 }  // namespace vistrada

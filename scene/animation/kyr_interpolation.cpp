@@ -81,4 +81,22 @@ KyrQuaternion QuaternionFromRotation(const KyrMatrix3& m) {
     return q;
 }
 
+KyrMatrix3 AxisAngleRotation(const KyrVector3f& axis, float angle) {
+    const float length = axis.Length();
+    KyrMatrix3 r;
+    if (!(length > 0.0f)) return r;
+    const KyrVector3f u = axis * (1.0f / length);
+    const float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
+    r.m[0][0] = t * u.x * u.x + c;
+    r.m[0][1] = t * u.x * u.y - s * u.z;
+    r.m[0][2] = t * u.x * u.z + s * u.y;
+    r.m[1][0] = t * u.x * u.y + s * u.z;
+    r.m[1][1] = t * u.y * u.y + c;
+    r.m[1][2] = t * u.y * u.z - s * u.x;
+    r.m[2][0] = t * u.x * u.z - s * u.y;
+    r.m[2][1] = t * u.y * u.z + s * u.x;
+    r.m[2][2] = t * u.z * u.z + c;
+    return r;
+}
+
 }  // namespace vistrada

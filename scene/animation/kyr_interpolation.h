@@ -30,4 +30,8 @@ KyrQuaternion Slerp(float u, const KyrQuaternion& p, const KyrQuaternion& q);
 // element picks the first component when the trace is not positive).
 KyrQuaternion QuaternionFromRotation(const KyrMatrix3& m);
 
+// The rotation by `angle` radians about the direction of `axis` (its length
+// does not matter); the identity for a zero axis.
+KyrMatrix3 AxisAngleRotation(const KyrVector3f& axis, float angle);
+
 }  // namespace vistrada

@@ -170,6 +170,7 @@ bool KyrStream::LoadBuffer(int32_t start, int32_t size, const uint8_t* buffer) {
     if (ok) {
         for (auto& [id, link] : link_map_) link->GetObject()->Link(*this, *link);
         ok = CheckLoadedGraph() && CheckLists();
+        if (ok) ClearUnheldWeakPointers();
     }
     EndLoad(ok);
     return ok;
@@ -183,6 +184,7 @@ void KyrStream::EndLoad(bool success) {
         if (!links_.empty()) RemoveAll();
     }
     references_.clear();
+    weak_pointers_.clear();
     link_map_.clear();
     registration_map_.clear();
     registered_.clear();
@@ -248,6 +250,27 @@ bool KyrStream::CheckLoadedGraph() {
         }
     }
     return true;
+}
+
+// What stays alive once the load lets go: the top-level objects and what
+// they reach through counted references.
+void KyrStream::ClearUnheldWeakPointers() {
+    if (weak_pointers_.empty()) return;
+    std::unordered_multimap<const KyrObject*, const KyrObject*> held_by;
+    for (const Reference& r : references_) held_by.emplace(r.from, r.to);
+    std::unordered_set<const KyrObject*> alive;
+    std::vector<const KyrObject*> pending;
+    for (const auto& object : top_level_)
+        if (alive.insert(object.Get()).second) pending.push_back(object.Get());
+    while (!pending.empty()) {
+        const KyrObject* from = pending.back();
+        pending.pop_back();
+        const auto [begin, end] = held_by.equal_range(from);
+        for (auto it = begin; it != end; ++it)
+            if (alive.insert(it->second).second) pending.push_back(it->second);
+    }
+    for (const WeakPointer& pointer : weak_pointers_)
+        if (!alive.count(pointer.to)) pointer.clear();
 }
 
 // Controllers and effect states sit in one list each, and point back at the

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -138,6 +139,17 @@ public:
         return KyrCast<T>(GetObjectFromLinkId(GetNextLinkId(link)));
     }
 
+    // A plain pointer that must not keep its object alive (a skin's bones, the
+    // spatials of an IK chain: they usually sit in the tree that holds the
+    // controller, and a counted reference would close a cycle). Once the
+    // links are made, a pointer to an object that nothing but the load
+    // itself holds is cleared, so that it cannot outlive its object.
+    template <class T>
+    void LinkWeakPointer(KyrStreamLink& link, T*& field) {
+        field = LinkPointer<T>(link);
+        if (field) weak_pointers_.push_back({field, [&field] { field = nullptr; }});
+    }
+
     // ---- Registration ----
     // Enters the object in the registration map and list; false when it was
     // registered already.
@@ -222,6 +234,7 @@ private:
     bool Fail(uint32_t status, std::string why);
     bool CheckLoadedGraph();
     bool CheckLists();
+    void ClearUnheldWeakPointers();
     void EndLoad(bool success);
     bool ReadBytes(void* out, size_t count);
     void WriteBytes(const void* data, size_t count);
@@ -235,6 +248,11 @@ private:
     std::vector<std::unique_ptr<KyrStreamLink>> links_;
     std::map<uint32_t, KyrStreamLink*> link_map_;
     std::vector<Reference> references_;
+    struct WeakPointer {
+        const KyrObject* to;
+        std::function<void()> clear;
+    };
+    std::vector<WeakPointer> weak_pointers_;
     std::string last_error_;
     uint32_t last_error_status_ = 0;
     std::string record_error_;

@@ -13,6 +13,9 @@ namespace vistrada {
 class KyrEffectDrawApi {
 public:
     // The primitive kinds, numbered as the graphics library numbers them.
+    static constexpr uint32_t kPoints = 0;
+    static constexpr uint32_t kLineLoop = 2;
+    static constexpr uint32_t kLineStrip = 3;
     static constexpr uint32_t kTriangles = 4;
     static constexpr uint32_t kTriangleStrip = 5;
 

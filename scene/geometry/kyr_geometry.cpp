@@ -5,6 +5,7 @@
 
 #include "scene/animation/kyr_animation_types.h"
 #include "scene/animation/kyr_controller.h"
+#include "scene/animation/kyr_skin_controller.h"
 #include "scene/shaders/kyr_pixel_shader.h"
 #include "scene/core/kyr_renderer.h"
 #include "scene/shaders/kyr_shader_constants.h"

@@ -4,7 +4,6 @@ namespace vistrada {
 
 // ---- Registration ----
 
-KYR_DEFINE_TYPE(KyrParticles, KyrGeometry);
 KYR_DEFINE_TYPE(KyrBezierMesh, KyrGeometry);
 KYR_DEFINE_TYPE(KyrClodMesh, KyrTriMesh);
 KYR_DEFINE_TYPE(KyrTerrainPage, KyrTriMesh);

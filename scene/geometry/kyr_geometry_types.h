@@ -6,7 +6,6 @@
 
 namespace vistrada {
 
-KYR_DECLARE_TYPE(KyrParticles);
 KYR_DECLARE_TYPE(KyrBezierMesh);
 KYR_DECLARE_TYPE(KyrClodMesh);
 KYR_DECLARE_TYPE(KyrTerrainPage);

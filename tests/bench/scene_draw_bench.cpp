@@ -21,6 +21,7 @@
 #include "scene_player/kyr_opengl_camera.h"
 #include "scene_player/kyr_opengl_renderer.h"
 #include "scene_player/scene_frame.h"
+#include "tests/bench/draw_set_up.h"
 #include "tests/bench/stated_levels.h"
 
 namespace vistrada {
@@ -95,32 +96,6 @@ public:
     int64_t indices = 0;
 };
 
-struct DrawSetUp {
-    DrawSetUp() {
-        platform::prefer_offscreen_video();
-        std::string error;
-        window = platform::GlWindow::create({"scene draw bench", kSize, kSize, false, true}, error);
-        if (!window || !window->make_current()) return;
-        renderer = std::make_unique<KyrRadaOGLRenderer>(kSize, kSize);
-        renderer->QueryCapabilities();
-        camera = new KyrOpenGLCamera(kSize, kSize);
-        camera->SetFrustum(90.0f, 1.0f, 1.0f, 100.0f);
-        camera->SetFOV(90.0f);
-        camera->SetFrame({0, 0, 20}, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1});
-        HostContext draw;
-        draw.kind = HostContext::kDraw;
-        PushHostContext(draw);
-    }
-    ~DrawSetUp() {
-        if (window) PopHostContext();
-        camera.Reset();
-        renderer.reset();
-    }
-    std::unique_ptr<platform::GlWindow> window;
-    std::unique_ptr<KyrRadaOGLRenderer> renderer;
-    KyrRef<KyrOpenGLCamera> camera;
-};
-
 void PerMesh(benchmark::State& state) {
     state.counters["meshes"] = kGroups * kMeshesPerGroup;
     state.counters["ns/mesh"] = benchmark::Counter(double(kGroups * kMeshesPerGroup) * double(state.iterations()),
@@ -129,7 +104,7 @@ void PerMesh(benchmark::State& state) {
 
 // The whole frame through OpenGL, waiting for the GL to finish.
 void BM_DrawTraversalOpenGL19600(benchmark::State& state) {
-    DrawSetUp gl;
+    bench::DrawSetUp gl(kSize);
     if (!gl.renderer) return state.SkipWithError("no GL context");
     KyrRef<KyrNode> root = MakeDrawTree();
     for (auto _ : state) {

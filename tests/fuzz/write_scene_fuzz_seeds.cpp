@@ -9,6 +9,7 @@
 #include "scene/animation/kyr_keyframe_controller.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/effects/kyr_effect_model.h"
+#include "tests/support/deformed_scene.h"
 #include "tests/support/scene_fixture.h"
 
 namespace {
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     }
     KyrRef<KyrNode> lit = testing::MakeLitScene();
     ok = ok && Write(dir + "/lit.body", testing::SaveBody(lit.Get()));
+    // Skinning, an IK chain, particles and points with their controllers.
+    KyrRef<KyrNode> deformed = testing::MakeDeformedScene();
+    ok = ok && Write(dir + "/deformed.body", testing::SaveBody(deformed.Get()));
     {
         // Meshes drawn by effect models and moved by keyframe controllers,
         // with separate and shared key times.

@@ -36,6 +36,7 @@
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
 #include "effects/png_writer.h"
+#include "tests/support/deformed_scene.h"
 #include "scene/cameras/kyr_camera.h"
 #include "tools/frame_renderer.h"
 #include "tools/image_document.h"
@@ -425,6 +426,34 @@ TEST_F(SceneRenderCommand, ImagesComeFromFilesBesideTheScene) {
     ASSERT_EQ(result.status, 0) << result.out;
     // A texture's default apply mode replaces the red of the vertices.
     EXPECT_EQ(ReadFrame(dir_.file("a.png")).at(16, 16), (Rgb{0, 255, 0}));
+}
+
+TEST_F(SceneRenderCommand, SkinnedIKDrivenAndParticleScenesDrawWhereTheirGeometryIs) {
+    KyrRef<KyrNode> root = testing::MakeDeformedScene();
+    const std::string scene = SaveScene(root.Get(), dir_.file("deformed.scn"));
+    const auto result = testing::run_tool("scene render " + scene + " --size 64x64 --background 0,0,0 -o " +
+                                          dir_.file("a.png"));
+    ASSERT_EQ(result.status, 0) << result.out;
+    const testing::Frame frame = ReadFrame(dir_.file("a.png"));
+    // The eye at z = 10 sees 10 tan 30 units either side of the middle of
+    // the plane z = 0, mirrored in x.
+    const auto pixel = [](float x, float y) {
+        const float half_width = 10.0f * std::tan(3.14159265f / 6.0f);
+        return std::pair<int, int>{int((1.0f - x / half_width) * 32.0f), int((1.0f + y / half_width) * 32.0f)};
+    };
+    const auto spark = pixel(2, 2);
+    EXPECT_EQ(frame.at(spark.first, spark.second), (Rgb{255, 255, 0}));  // the first particle's colour
+    const auto strip = pixel(0.3f, 0.4f);
+    const Rgb orange = frame.at(strip.first, strip.second);
+    EXPECT_EQ(orange.r, 255);
+    EXPECT_NEAR(orange.g, 128, 1);
+    const auto inactive = pixel(2.5f, 3);  // the third particle is beyond the active quantity
+    EXPECT_EQ(frame.at(inactive.first, inactive.second), (Rgb{0, 0, 0}));
+
+    // Over time the controllers move things: frames differ.
+    const auto frames = testing::run_tool("scene render " + scene + " --size 32x32 --frames 0:2:1 -o " + dir_.file("f"));
+    ASSERT_EQ(frames.status, 0) << frames.out;
+    EXPECT_NE(ReadFrame(dir_.file("f/frame_000000.png")).rgb, ReadFrame(dir_.file("f/frame_000002.png")).rgb);
 }
 
 TEST_F(SceneRenderCommand, FramesGoIntoAFolderAndBadChoicesAreRefused) {

@@ -9,7 +9,15 @@
 #include <functional>
 
 #include "platform/gl_window.h"
+#include "scene/animation/kyr_ik_controller.h"
+#include "scene/animation/kyr_ik_goal.h"
+#include "scene/animation/kyr_ik_joint.h"
+#include "scene/animation/kyr_skin_controller.h"
 #include "scene/effects/kyr_effect_model.h"
+#include "scene/geometry/kyr_particles.h"
+#include "scene/geometry/kyr_polyline.h"
+#include "scene/geometry/kyr_polypoint.h"
+#include "scene/geometry/kyr_screen_polygon.h"
 #include "scene/core/host_context.h"
 #include "scene/states/kyr_alpha_state.h"
 #include "scene/lights/kyr_ambient_light.h"
@@ -683,6 +691,169 @@ TEST(KyrEffectModel, StripsDrawTwoMoreIndicesThanTriangles) {
     KyrRef<KyrEffectModel> loose = new KyrEffectModel();
     EXPECT_TRUE(loose->DrawEffect());  // no target: nothing, and success
     EXPECT_EQ(loose->GetEffectType(), 0);
+}
+
+// ---- Particles, lines, points, screen polygons and deformed meshes ----
+
+// Where the fixture's camera puts a world point, in pixels (y up).
+std::pair<int, int> PixelOf(const KyrCamera& camera, KyrVector3f p) {
+    const KyrVector3f eye = CameraViewMatrix(camera).TransformPoint(p);
+    return {int((eye.x / -eye.z + 1.0) * 0.5 * kSize), int((eye.y / -eye.z + 1.0) * 0.5 * kSize)};
+}
+
+// Whether the colour is at the pixel or one of its eight neighbours: lines
+// and points may land a pixel off where they meet pixel edges.
+bool ColourNear(const testing::Frame& frame, std::pair<int, int> pixel, Rgb colour) {
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int x = pixel.first + dx, y = pixel.second + dy;
+            if (x >= 0 && y >= 0 && x < kSize && y < kSize && frame.at(x, y) == colour) return true;
+        }
+    return false;
+}
+
+// Points of one colour each, with their own geometry kind.
+template <class Geometry>
+KyrRef<Geometry> ColouredPoints(std::vector<KyrVector3f> points, std::vector<KyrColorRGB> colours) {
+    KyrRef<Geometry> geometry = new Geometry();
+    const auto count = int32_t(points.size());
+    geometry->SetData(count, new KyrSmartVector3fDataContainer(std::move(points)), nullptr,
+                      new KyrSmartColorRGBDataContainer(std::move(colours)));
+    geometry->SetActiveQuantity(count);
+    return geometry;
+}
+
+TEST_F(SceneRender, ParticlesFaceTheCameraFromEveryViewpointUpToTheActiveQuantity) {
+    KyrRef<KyrNode> root = new KyrNode();
+    KyrRef<KyrParticles> particles = ColouredPoints<KyrParticles>({{3, 2, 0}, {-3, -2, 0}}, {{1, 0, 0}, {0, 1, 0}});
+    particles->Sizes() = {1.0f, 1.0f};
+    particles->SetSizeAdjust(0.5f);
+    particles->SetActiveQuantity(1);
+    root->AttachChild(particles.Get());
+    testing::Frame frame = Draw(*root);
+    EXPECT_EQ(frame.at(PixelOf(*camera_, {3, 2, 0}).first, PixelOf(*camera_, {3, 2, 0}).second), testing::kRed);
+    EXPECT_EQ(frame.at(PixelOf(*camera_, {-3, -2, 0}).first, PixelOf(*camera_, {-3, -2, 0}).second), kBackground);
+
+    particles->SetActiveQuantity(5);  // beyond the particles: both are drawn
+    frame = Draw(*root);
+    EXPECT_EQ(frame.at(PixelOf(*camera_, {-3, -2, 0}).first, PixelOf(*camera_, {-3, -2, 0}).second),
+              testing::kGreen);
+
+    // From the side, where a flat square in the plane z = 0 would vanish,
+    // each quad still shows a square of its full size.
+    camera_->SetFrame({5, 2, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0});
+    particles->SetActiveQuantity(1);
+    frame = Draw(*root);
+    const auto side = PixelOf(*camera_, {3, 2, 0});
+    EXPECT_EQ(frame.at(side.first, side.second), testing::kRed);
+    int covered = 0;
+    for (int x = 0; x < kSize; ++x) covered += frame.at(x, side.second) == testing::kRed;
+    // One unit across at a distance of 2 (the particle is at x = 3): 16 of
+    // the 64 pixels that span 4 units there.
+    EXPECT_NEAR(covered, kSize / 4, 1);
+}
+
+TEST_F(SceneRender, PolylinesDrawAsLineStripsClosedWhenAsked) {
+    KyrRef<KyrNode> root = new KyrNode();
+    KyrRef<KyrPolyline> square = ColouredPoints<KyrPolyline>({{-3, -3, 0}, {3, -3, 0}, {3, 3, 0}, {-3, 3, 0}},
+                                                             std::vector<KyrColorRGB>(4, {0, 0, 1}));
+    square->RebuildIndices();
+    root->AttachChild(square.Get());
+    const auto bottom = PixelOf(*camera_, {0, -3, 0});
+    const auto closing = PixelOf(*camera_, {-3, 0, 0});
+    testing::Frame frame = Draw(*root);
+    EXPECT_TRUE(ColourNear(frame, bottom, testing::kBlue));
+    EXPECT_FALSE(ColourNear(frame, closing, testing::kBlue));  // open: no edge back to the start
+    EXPECT_EQ(frame.at(kSize / 2, kSize / 2), kBackground);
+
+    square->SetClosed(true);
+    EXPECT_TRUE(ColourNear(Draw(*root), closing, testing::kBlue));
+
+    square->SetActiveQuantity(1);  // fewer than two vertices draw nothing
+    EXPECT_FALSE(ColourNear(Draw(*root), bottom, testing::kBlue));
+}
+
+TEST_F(SceneRender, PolypointsDrawTheirActivePoints) {
+    KyrRef<KyrNode> root = new KyrNode();
+    KyrRef<KyrPolypoint> points = ColouredPoints<KyrPolypoint>({{3, 2, 0}, {-3, -2, 0}}, {{1, 0, 0}, {0, 1, 0}});
+    points->RebuildIndices();
+    points->SetActiveQuantity(1);
+    root->AttachChild(points.Get());
+    glPointSize(3.0f);
+    testing::Frame frame = Draw(*root);
+    EXPECT_TRUE(ColourNear(frame, PixelOf(*camera_, {3, 2, 0}), testing::kRed));
+    EXPECT_FALSE(ColourNear(frame, PixelOf(*camera_, {-3, -2, 0}), testing::kGreen));
+    points->SetActiveQuantity(-4);  // a negative quantity draws nothing
+    EXPECT_FALSE(ColourNear(Draw(*root), PixelOf(*camera_, {3, 2, 0}), testing::kRed));
+    glPointSize(1.0f);
+}
+
+// A node that draws a screen polygon after its children, as an application
+// lays one over its scene.
+class ScreenPolygonLayer : public KyrNode {
+public:
+    explicit ScreenPolygonLayer(KyrScreenPolygon* polygon) : polygon_(polygon) {}
+    void Draw(KyrRenderer& renderer) override {
+        KyrNode::Draw(renderer);
+        polygon_->Draw(renderer);
+    }
+
+private:
+    KyrRef<KyrScreenPolygon> polygon_;
+};
+
+TEST_F(SceneRender, ScreenPolygonsCoverTheirPlaceOnTheTargetWhateverTheCamera) {
+    // The lower left quarter of the target, half way into the depth range.
+    KyrTriMesh* mesh = MakeQuad(0.25f, 0.25f, 0.25f, 0.5f, {1, 1, 0}, false);
+    mesh->GetIndices()->Elements() = {0, 1, 2, 0, 2, 3};  // counter-clockwise without the view's mirror
+    mesh->UpdateRenderStates();
+    KyrRef<ScreenPolygonLayer> root = new ScreenPolygonLayer(new KyrScreenPolygon(mesh));
+    for (const KyrVector3f location : {KyrVector3f{0, 0, 5}, KyrVector3f{0, 0, 50}}) {
+        camera_->SetFrame(location, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1});
+        const testing::Frame frame = Draw(*root);
+        EXPECT_EQ(frame.at(kSize / 4, kSize / 4), (Rgb{255, 255, 0}));
+        EXPECT_EQ(frame.at(kSize / 2 - 1, kSize / 2 - 1), (Rgb{255, 255, 0}));
+        EXPECT_EQ(frame.at(kSize / 2 + 1, kSize / 2 + 1), kBackground);
+        EXPECT_EQ(frame.at(kSize - 4, 4), kBackground);
+    }
+}
+
+TEST_F(SceneRender, ASkinnedMeshDrawsWhereItsBoneTakesIt) {
+    KyrRef<KyrNode> root = new KyrNode();
+    auto* bone = new KyrNode();
+    bone->Local().translate = {3, 2, 0};
+    root->AttachChild(bone);
+    KyrTriMesh* quad = MakeQuad(0, 0, 1, 0, {1, 0, 0});
+    root->AttachChild(quad);
+    std::vector<KyrSkinController::Influence> influences;
+    for (int32_t v = 0; v < 4; ++v) influences.push_back({v, 1.0f, quad->GetVertices()->Elements()[size_t(v)]});
+    auto* skin = new KyrSkinController();
+    skin->SetBones({bone}, {influences});
+    quad->AttachController(skin);
+    const testing::Frame frame = Draw(*root);
+    const auto moved = PixelOf(*camera_, {3, 2, 0});
+    EXPECT_EQ(frame.at(moved.first, moved.second), testing::kRed);
+    EXPECT_EQ(frame.at(kSize / 2, kSize / 2), kBackground);
+}
+
+TEST_F(SceneRender, AnIKChainCarriesItsMeshToTheTarget) {
+    KyrRef<KyrNode> root = new KyrNode();
+    auto* target = new KyrNode();
+    target->Local().translate = {3, 2, 0};
+    root->AttachChild(target);
+    auto* hand = new KyrNode();
+    hand->AttachChild(MakeQuad(0, 0, 1, 0, {1, 0, 0}));
+    root->AttachChild(hand);
+    auto* joint = new KyrIKJoint(hand);
+    joint->allow_trn = {true, true, false};
+    root->AttachController(new KyrIKController({joint}, {new KyrIKGoal(target, hand)}, 1, KyrIKController::ROOT_TO_END));
+    // The chain solves before the tree below it is updated: it aims at where
+    // the target was in the frame before.
+    Draw(*root);
+    const testing::Frame frame = Draw(*root);
+    const auto reached = PixelOf(*camera_, {3, 2, 0});
+    EXPECT_EQ(frame.at(reached.first, reached.second), testing::kRed);
+    EXPECT_EQ(frame.at(kSize / 2, kSize / 2), kBackground);
 }
 
 }  // namespace
