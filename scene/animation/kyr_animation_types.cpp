@@ -7,16 +7,9 @@ namespace vistrada {
 
 // ---- Registration ----
 
-KYR_DEFINE_TYPE(KyrRadaController, KyrController);
-KYR_ABSTRACT_CLASS(KyrRadaController);
-KYR_DEFINE_TYPE(KyrFloatRadaController, KyrRadaController);
-KYR_DEFINE_TYPE(KyrIntRadaController, KyrRadaController);
-KYR_DEFINE_TYPE(KyrColorRGBRadaController, KyrRadaController);
-KYR_DEFINE_TYPE(KyrVector2RadaController, KyrRadaController);
-KYR_DEFINE_TYPE(KyrVector3RadaController, KyrRadaController);
-KYR_DEFINE_TYPE(KyrIVector3RadaController, KyrRadaController);
 KYR_DEFINE_TYPE(KyrQuaternionRadaController, KyrRadaController);
 KYR_DEFINE_TYPE(KyrEulerRadaController, KyrRadaController);
+KYR_DEFINE_TYPE(KyrIVector3RadaController, KyrRadaController);
 KYR_DEFINE_TYPE(KyrMorphRadaController, KyrRadaController);
 KYR_DEFINE_TYPE(KyrIKController, KyrController);
 KYR_DEFINE_TYPE(KyrSkinController, KyrController);

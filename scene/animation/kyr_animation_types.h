@@ -7,11 +7,6 @@
 
 namespace vistrada {
 
-KYR_DECLARE_TYPE(KyrFloatRadaController);
-KYR_DECLARE_TYPE(KyrIntRadaController);
-KYR_DECLARE_TYPE(KyrColorRGBRadaController);
-KYR_DECLARE_TYPE(KyrVector2RadaController);
-KYR_DECLARE_TYPE(KyrVector3RadaController);
 KYR_DECLARE_TYPE(KyrIVector3RadaController);
 KYR_DECLARE_TYPE(KyrQuaternionRadaController);
 KYR_DECLARE_TYPE(KyrEulerRadaController);
