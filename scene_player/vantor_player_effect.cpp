@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "device/opengl_device.h"
 #include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
+#include "player/composition.h"
+#include "player/layer.h"
 #include "player/device_context.h"
 #include "player/device_driver.h"
 #include "player/file_list.h"
@@ -261,9 +264,18 @@ bool VantorPlayerEffectC::scene_changed(int32_t time) {
             if (KyrNode* root = scene->get_root()) {
                 KyrStream stream;
                 stream.Insert(root);
+                // A document only loaded (the tools' eval and info) has no
+                // player time base yet: its tracks publish under their
+                // composition's.
+                std::optional<TimeContext> composition_time;
+                TimeContext* time_base = SceneTimeContext();
+                if (!time_base && get_layer())
+                    if (auto* composition = dynamic_cast<Composition*>(get_layer()->get_parent()))
+                        time_base = &composition_time.emplace(composition->get_bpm(), composition->get_beat_division(),
+                                                              composition->get_time_value());
                 HostContext publishing;
                 publishing.kind = HostContext::kBuildParameters;
-                publishing.time_context = SceneTimeContext();
+                publishing.time_context = time_base;
                 publishing.gizmos = scene_parameters_;
                 PushHostContext(publishing);
                 stream.PublishHostPass(&publishing);

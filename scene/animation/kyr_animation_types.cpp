@@ -1,16 +1,11 @@
 #include "scene/animation/kyr_animation_types.h"
 
-#include "scene/animation/kyr_rada_controller.h"
 #include "scene/core/kyr_factory_registry.h"
 
 namespace vistrada {
 
 // ---- Registration ----
 
-KYR_DEFINE_TYPE(KyrQuaternionRadaController, KyrRadaController);
-KYR_DEFINE_TYPE(KyrEulerRadaController, KyrRadaController);
-KYR_DEFINE_TYPE(KyrIVector3RadaController, KyrRadaController);
-KYR_DEFINE_TYPE(KyrMorphRadaController, KyrRadaController);
 KYR_DEFINE_TYPE(KyrIKController, KyrController);
 KYR_DEFINE_TYPE(KyrSkinController, KyrController);
 KYR_DEFINE_TYPE(KyrIKJoint, KyrObject);

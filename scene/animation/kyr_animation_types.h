@@ -3,14 +3,9 @@
 #pragma once
 
 #include "scene/animation/kyr_controller.h"
-#include "scene/animation/kyr_rada_controller.h"
 
 namespace vistrada {
 
-KYR_DECLARE_TYPE(KyrIVector3RadaController);
-KYR_DECLARE_TYPE(KyrQuaternionRadaController);
-KYR_DECLARE_TYPE(KyrEulerRadaController);
-KYR_DECLARE_TYPE(KyrMorphRadaController);
 KYR_DECLARE_TYPE(KyrIKController);
 KYR_DECLARE_TYPE(KyrSkinController);
 KYR_DECLARE_TYPE(KyrIKJoint);

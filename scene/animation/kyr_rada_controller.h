@@ -80,6 +80,7 @@ public:
     int32_t GetSubTrackCount() const { return int32_t(sub_tracks_.size()); }
     KyrObject* GetSubTrack(int32_t index) const;
     void AddSubTrack(KyrObject* track) { sub_tracks_.emplace_back(track); }
+    void ClearSubTracks() { sub_tracks_.clear(); }
 
     static std::unique_ptr<KyrStringTree> BuildRadaTree(const KyrObject& object);
 

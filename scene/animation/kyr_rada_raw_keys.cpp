@@ -111,17 +111,20 @@ std::vector<float> KyrRadaRawKeys::Times() const {
     return times;
 }
 
-std::vector<HostTrackKey> KyrRadaRawKeys::HostKeys(int32_t key_kind, uint32_t flag, float value_scale) const {
-    std::vector<HostTrackKey> keys(static_cast<size_t>(Count()));
+int32_t RadaKeyTicks(float seconds) {
     const HostContext* context = CurrentHostContext();
     HostServices* services = InstalledHostServices();
+    if (!context || !context->time_context || !services) return 0;
+    const double ticks = std::trunc(services->ticks_of(context->time_context, double(seconds) * 65536.0, 65536.0));
+    if (!(ticks > double(INT32_MIN))) return ticks < 0 ? INT32_MIN : 0;
+    return ticks < double(INT32_MAX) ? int32_t(ticks) : INT32_MAX;
+}
+
+std::vector<HostTrackKey> KyrRadaRawKeys::HostKeys(int32_t key_kind, uint32_t flag, float value_scale) const {
+    std::vector<HostTrackKey> keys(static_cast<size_t>(Count()));
     for (int32_t i = 0; i < Count(); ++i) {
         HostTrackKey& key = keys[size_t(i)];
-        if (context && context->time_context && services) {
-            const double ticks =
-                std::trunc(services->ticks_of(context->time_context, double(Time(i)) * 65536.0, 65536.0));
-            key.ticks = ticks > double(INT32_MIN) ? ticks < double(INT32_MAX) ? int32_t(ticks) : INT32_MAX : INT32_MIN;
-        }
+        key.ticks = RadaKeyTicks(Time(i));
         key.flags = flag;
         for (int32_t c = 0; c < layout_.components; ++c) key.values[c] = Value(i, c) * value_scale;
         if (key_kind == 2) {

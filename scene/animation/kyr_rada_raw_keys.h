@@ -93,6 +93,10 @@ private:
     std::vector<uint32_t> words_;
 };
 
+// The framework ticks of a key time in seconds under the current host
+// context (65536 steps per second, truncated); 0 without a time base.
+int32_t RadaKeyTicks(float seconds);
+
 // The ease of Bezier keys: the parameter s in [0, 1] at which the cubic with
 // control values 0, a, 1 - b, 1 reaches u, found by bisection.
 float EaseTime(float u, float a, float b);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "scene/animation/kyr_animation_types.h"
+#include "scene/animation/kyr_morph_rada_controller.h"
 #include "scene/animation/kyr_controller.h"
 #include "scene/shaders/kyr_pixel_shader.h"
 #include "scene/core/kyr_renderer.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/animation/kyr_animation_types.h"
+#include "scene/animation/kyr_morph_rada_controller.h"
 #include "scene/cameras/kyr_camera.h"
 #include "scene/geometry/kyr_polyline.h"
 #include "scene/geometry/kyr_polypoint.h"
