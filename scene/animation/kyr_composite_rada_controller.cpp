@@ -19,9 +19,15 @@ void KyrCompositeRadaController::AddComponentTracks() {
         track->SetName((std::string(GetName() ? GetName() : "") + kSuffixes[axis]).c_str());
         track->SetParamID(int32_t(kPropertyX) + axis);
         track->SetHostLinked(true);
-        track->SetObject(this);
+        AttachController(track);
         AddSubTrack(track);
     }
+}
+
+int32_t KyrCompositeRadaController::BindHost(HostContext*) {
+    for (int32_t i = 0; i < GetSubTrackCount(); ++i)
+        if (auto* track = KyrCast<KyrController>(GetSubTrack(i)); track && !track->GetObject()) AttachController(track);
+    return 0;
 }
 
 void KyrCompositeRadaController::LoadComponents(KyrStream& stream) {

@@ -2,6 +2,8 @@
 // Euler): three floats x, y, z, each driven by a float sub-track whose
 // controlled object is the composite itself (property ids 992, 993, 994),
 // updated by the composite before it writes its own property. The
+// sub-tracks are also attached to the composite, so that they keep it as
+// their object through a save and a load. The
 // sub-tracks publish their parameters; the composite publishes none.
 #pragma once
 
@@ -14,6 +16,11 @@ public:
     static constexpr uint32_t kPropertyX = 992;
     static constexpr uint32_t kPropertyY = 993;
     static constexpr uint32_t kPropertyZ = 994;
+
+    // Sub-tracks that lost their controlled object (a stream keeps a
+    // controller's object only when the object lists it) are attached to
+    // the composite again; 0.
+    int32_t BindHost(HostContext* context) override;
 
     // Three host-linked float sub-tracks on x, y and z named "<name> X",
     // "<name> Y" and "<name> Z", in place of any sub-tracks.
