@@ -15,11 +15,13 @@
 #include "scene/animation/kyr_morph_rada_controller.h"
 #include "scene/animation/kyr_quaternion_rada_controller.h"
 #include "scene/core/kyr_stream.h"
+#include "tests/support/scene_fixture.h"
 #include "scene/geometry/kyr_smart_data_container.h"
 #include "scene/geometry/kyr_tri_mesh.h"
 #include "scene/lights/kyr_point_light.h"
 #include "scene/nodes/kyr_node.h"
 #include "tests/support/rada_track_fixture.h"
+#include "tests/support/track_scene.h"
 
 namespace vistrada {
 namespace {
@@ -360,6 +362,37 @@ TEST(CurveTrackStream, QuaternionMorphAndCompositeTracksSaveBackByteForByte) {
     EXPECT_EQ(reloaded_euler->GetAxisOrder(), 4);
     EXPECT_EQ(reloaded_euler->GetComponent(2), 3.0f);
     EXPECT_EQ(reloaded_euler->GetSubTrackCount(), 3);
+}
+
+// ---- A scene with every kind --------------------------------------------------------
+
+class TrackedScene : public RadaTrackFixture {};
+
+TEST_F(TrackedScene, PlaysAfterALoadWithOneGizmoPerAnimatedObject) {
+    KyrRef<KyrNode> made = testing::MakeTrackedScene();
+    const std::vector<uint8_t> body = testing::SaveBody(made.Get());
+    KyrStream in;
+    ASSERT_TRUE(in.LoadBuffer(0, int32_t(body.size()), body.data())) << in.GetLastError();
+    KyrRef<KyrNode> root = KyrCast<KyrNode>(in.GetObjectAt(0));
+    ASSERT_TRUE(root);
+    ASSERT_EQ(Bind(*root), 0);
+    ASSERT_EQ(Publish(*root), 0);
+    auto* cube = KyrCast<KyrSpatial>(root->FindByName("cube"));
+    auto* morph = KyrCast<KyrTriMesh>(root->FindByName("morph"));
+    ASSERT_TRUE(cube && morph);
+    const std::vector<KyrVector3f> rest = morph->GetVertices()->Elements();
+    for (float t : {0.0f, 0.5f, 1.25f, 3.0f}) {
+        PushHostContext(Context(HostContext::kDraw));
+        root->UpdateGeometricState(t, true);
+        PopHostContext();
+    }
+    EXPECT_EQ(cube->Local().translate, (KyrVector3f{1, 2, 3}));
+    EXPECT_EQ(cube->Local().scale, (KyrVector3f{1.5f, 2.5f, 3.5f}));
+    EXPECT_NE(morph->GetVertices()->Elements(), rest);
+    // One gizmo per animated object: "alpha", "cube", "lamp", "swivel".
+    ASSERT_EQ(gizmos.get_gizmo_count(), 4);
+    EXPECT_STREQ(gizmos.get_gizmo(3)->get_name(), "swivel");
+    EXPECT_EQ(gizmos.get_gizmo(3)->get_parameter_count(), 3);
 }
 
 }  // namespace
