@@ -69,14 +69,19 @@ struct Host {
 // Ticks that sweep the key range, a frame apart at 60 frames a second.
 int32_t FrameTicks(int64_t frame) { return int32_t((frame * 2048 / 60) % (2048 * kTargets)); }
 
-void BM_MorphBlend10000x4(benchmark::State& state) {
+// The morphing mesh, bound to its host.
+struct Morphing {
     Host host;
     KyrMorphRadaController* morph = nullptr;
     KyrRef<KyrTriMesh> mesh = testing::MakeMorphingMesh(kVertices, kTargets, &morph);
-    host.BindAndPublish(*mesh);
+    Morphing() { host.BindAndPublish(*mesh); }
+};
+
+void BM_MorphBlend10000x4(benchmark::State& state) {
+    Morphing m;
     int64_t frame = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(morph->Blend(FrameTicks(frame++), *mesh));
+        benchmark::DoNotOptimize(m.morph->Blend(FrameTicks(frame++), *m.mesh));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kVertices);
@@ -98,13 +103,10 @@ BENCHMARK(BM_MorphBlend10000x4_MemcpyFloor)->Unit(benchmark::kMicrosecond);
 
 // The whole frame of the track: the blend and the normals rebuilt.
 void BM_MorphUpdate10000x4(benchmark::State& state) {
-    Host host;
-    KyrMorphRadaController* morph = nullptr;
-    KyrRef<KyrTriMesh> mesh = testing::MakeMorphingMesh(kVertices, kTargets, &morph);
-    host.BindAndPublish(*mesh);
+    Morphing m;
     int64_t frame = 0;
     for (auto _ : state) {
-        morph->Update(float(FrameTicks(frame++)) / 2048.0f);
+        m.morph->Update(float(FrameTicks(frame++)) / 2048.0f);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kVertices);
