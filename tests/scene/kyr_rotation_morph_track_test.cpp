@@ -389,6 +389,12 @@ TEST_F(TrackedScene, PlaysAfterALoadWithOneGizmoPerAnimatedObject) {
     EXPECT_EQ(cube->Local().translate, (KyrVector3f{1, 2, 3}));
     EXPECT_EQ(cube->Local().scale, (KyrVector3f{1.5f, 2.5f, 3.5f}));
     EXPECT_NE(morph->GetVertices()->Elements(), rest);
+    // Bound, the quaternion and morph tracks carry their curves: they save
+    // and load back the same.
+    const std::vector<uint8_t> bound = testing::SaveBody(root.Get());
+    KyrStream reread;
+    ASSERT_TRUE(reread.LoadBuffer(0, int32_t(bound.size()), bound.data())) << reread.GetLastError();
+    EXPECT_EQ(testing::SaveBody(reread.GetObjectAt(0)), bound);
     // One gizmo per animated object: "alpha", "cube", "lamp", "swivel".
     ASSERT_EQ(gizmos.get_gizmo_count(), 4);
     EXPECT_STREQ(gizmos.get_gizmo(3)->get_name(), "swivel");
