@@ -174,9 +174,7 @@ Parameter* KyrMorphRadaController::BuildParameter() {
 }
 
 int32_t KyrMorphRadaController::BindHost(HostContext* context) {
-    // Without a time base every key would sit at tick 0: wait for the bind
-    // that has one.
-    if (!IsHostLinked() || !raw_keys_ || raw_keys_->empty() || !context || !context->time_context) return 0;
+    if (!BindsCurve(context, raw_keys_ && !raw_keys_->empty())) return 0;
     return BuildCurve() ? 0 : 1;
 }
 

@@ -138,9 +138,7 @@ Parameter* KyrQuaternionRadaController::BuildParameter() {
 }
 
 int32_t KyrQuaternionRadaController::BindHost(HostContext* context) {
-    // Without a time base every key would sit at tick 0: wait for the bind
-    // that has one.
-    if (!IsHostLinked() || !raw_keys_ || !context || !context->time_context) return 0;
+    if (!BindsCurve(context, raw_keys_.has_value())) return 0;
     if (!BuildCurve()) return 1;
     raw_keys_.reset();
     return 0;

@@ -208,6 +208,8 @@ int32_t KyrRadaController::PublishParameter(HostContext* context) {
     return 0;
 }
 
+bool KyrRadaController::HasTimeBase(const HostContext& context) { return context.time_context != nullptr; }
+
 Parameter* KyrRadaController::PublishedParameter() const {
     const HostContext* context = CurrentHostContext();
     return context && context->gizmos ? context->gizmos->find_entry(GetID(), param_id_) : nullptr;

@@ -98,6 +98,12 @@ protected:
     void* PropertyOfSize(int32_t size) const;
     // The timing warning for this track.
     void WarnTiming() const;
+    // Whether the bind pass builds a track's own curve: host-linked, with
+    // raw keys, under a context with a time base (without one every key
+    // would fall on tick 0; a later bind has one).
+    bool BindsCurve(const HostContext* context, bool has_raw_keys) const {
+        return IsHostLinked() && has_raw_keys && context && HasTimeBase(*context);
+    }
     // Min time and max time := the smallest and the largest key time (both
     // 0 without keys).
     void SetTimeRangeOfKeys(std::span<const float> key_times);
@@ -113,6 +119,8 @@ protected:
     bool PublishedValues(const KyrRadaRawKeys& keys, float time, float tangent_scale, float* values) const;
 
 private:
+    static bool HasTimeBase(const HostContext& context);
+
     int32_t key_kind_ = kLinearKeys;
     int32_t ort_before_ = 0;
     int32_t ort_after_ = 0;
