@@ -18,6 +18,7 @@
 #include "player/layer.h"
 #include "player/value_key.h"
 #include "scene/animation/kyr_int_rada_controller.h"
+#include "scene/animation/kyr_morph_rada_controller.h"
 #include "scene/animation/kyr_vector3_rada_controller.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/effects/kyr_effect_model.h"
@@ -195,6 +196,63 @@ TEST_F(SceneTrackLayers, KeysOffTheGridSayItOnceOnStderrAndLeaveTheSceneAsLoaded
     std::string error;
     ASSERT_TRUE(tools::read_png_rgb(dir_.file("a.png"), frame.rgb, frame.width, frame.height, error)) << error;
     EXPECT_EQ(frame.at(kSize / 2, kSize / 2), kRed) << "the quad stays where it was saved, at x = 0";
+}
+
+// A quad whose 400 vertices (4 drawn, the rest at its corner: enough for a
+// vertex buffer, which morphing makes dynamic) morph from x = -2 at second 0
+// to x = 2 at second 1.
+TEST_F(SceneTrackLayers, AMorphingMeshDeformsOnTheScreen) {
+    constexpr int kVertices = 400;
+    auto quad_at = [](float x) {
+        std::vector<KyrVector3f> points(kVertices, {x - 0.5f, -0.5f, 0});
+        points[1] = {x + 0.5f, -0.5f, 0};
+        points[2] = {x + 0.5f, 0.5f, 0};
+        points[3] = {x - 0.5f, 0.5f, 0};
+        return points;
+    };
+    KyrRef<KyrNode> root = new KyrNode();
+    auto* camera = new KyrOpenGLCamera(kSize, kSize);
+    camera->SetFrustum(90.0f, 1.0f, 1.0f, 100.0f);
+    camera->SetFOV(90.0f);
+    auto* eye = new KyrCameraNode(camera);
+    eye->SetName("front");
+    eye->Local().translate = {0, 0, 5};
+    root->AttachChild(eye);
+    auto* quad = new KyrTriMesh();
+    quad->SetName("blob");
+    quad->SetData(kVertices, new KyrSmartVector3fDataContainer(quad_at(0.0f)), nullptr,
+                  new KyrSmartColorRGBDataContainer(std::vector<KyrColorRGB>(kVertices, {1, 0, 0})));
+    quad->SetTriangles(2, new KyrSmartIntDataContainer({0, 2, 1, 0, 3, 2}));
+    quad->AttachEffect(new KyrEffectModel());
+    auto* morph = Linked(new KyrMorphRadaController(), "blend", 0, false);
+    morph->SetKeyKind(2);
+    morph->AddTarget(new KyrSmartVector3fDataContainer(quad_at(-2.0f)));
+    morph->AddTarget(new KyrSmartVector3fDataContainer(quad_at(2.0f)));
+    KyrMorphRadaController::RawKey from, to;
+    from.weights = {1.0f, 0.0f};
+    to.time = 1.0f;
+    to.weights = {0.0f, 1.0f};
+    morph->SetRawKeys({from, to});
+    quad->AttachController(morph);
+    root->AttachChild(quad);
+    KyrStream stream;
+    stream.Insert(root.Get());
+    const std::string scene = dir_.file("morph.scn");
+    ASSERT_TRUE(stream.SaveFile(scene.c_str()));
+
+    for (float seconds : {0.0f, 0.5f, 1.0f}) {
+        const std::string png = dir_.file("morph.png");
+        const auto result = testing::run_tool("scene render " + scene + " --time " + std::to_string(seconds) +
+                                              " --size 64x64 -o " + png);
+        ASSERT_EQ(result.status, 0) << result.out;
+        testing::Frame frame;
+        std::string error;
+        ASSERT_TRUE(tools::read_png_rgb(png, frame.rgb, frame.width, frame.height, error)) << error;
+        const float x = -2.0f + 4.0f * seconds;
+        EXPECT_EQ(frame.at(Column(x), kSize / 2), kRed) << seconds;
+        EXPECT_NE(frame.at(Column(x + 1.5f), kSize / 2), kRed) << seconds;
+        EXPECT_NE(frame.at(Column(x - 1.5f), kSize / 2), kRed) << seconds;
+    }
 }
 
 }  // namespace
