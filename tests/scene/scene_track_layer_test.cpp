@@ -240,18 +240,25 @@ TEST_F(SceneTrackLayers, AMorphingMeshDeformsOnTheScreen) {
     const std::string scene = dir_.file("morph.scn");
     ASSERT_TRUE(stream.SaveFile(scene.c_str()));
 
+    // Drawn by the scene renderer from the file, and by the player from a
+    // document, whose meshes have buffer objects.
+    const std::string doc = dir_.file("morph.vdoc");
+    const auto imported = testing::run_tool("import " + doc + " --new 64x64 " + scene + " --layers");
+    ASSERT_EQ(imported.status, 0) << imported.out;
     for (float seconds : {0.0f, 0.5f, 1.0f}) {
         const std::string png = dir_.file("morph.png");
         const auto result = testing::run_tool("scene render " + scene + " --time " + std::to_string(seconds) +
                                               " --size 64x64 -o " + png);
         ASSERT_EQ(result.status, 0) << result.out;
-        testing::Frame frame;
+        testing::Frame from_file;
         std::string error;
-        ASSERT_TRUE(tools::read_png_rgb(png, frame.rgb, frame.width, frame.height, error)) << error;
+        ASSERT_TRUE(tools::read_png_rgb(png, from_file.rgb, from_file.width, from_file.height, error)) << error;
         const float x = -2.0f + 4.0f * seconds;
-        EXPECT_EQ(frame.at(Column(x), kSize / 2), kRed) << seconds;
-        EXPECT_NE(frame.at(Column(x + 1.5f), kSize / 2), kRed) << seconds;
-        EXPECT_NE(frame.at(Column(x - 1.5f), kSize / 2), kRed) << seconds;
+        for (const testing::Frame& frame : {from_file, RenderAt(doc, seconds)}) {
+            EXPECT_EQ(frame.at(Column(x), kSize / 2), kRed) << seconds;
+            EXPECT_NE(frame.at(Column(x + 1.5f), kSize / 2), kRed) << seconds;
+            EXPECT_NE(frame.at(Column(x - 1.5f), kSize / 2), kRed) << seconds;
+        }
     }
 }
 
