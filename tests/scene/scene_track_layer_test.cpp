@@ -58,6 +58,17 @@ Track* Linked(Track* track, const char* name, int32_t param_id, bool exposed) {
     return track;
 }
 
+// The camera "front" at z = 5, looking down -z with a 90-degree view.
+KyrCameraNode* FrontCamera() {
+    auto* camera = new KyrOpenGLCamera(kSize, kSize);
+    camera->SetFrustum(90.0f, 1.0f, 1.0f, 100.0f);
+    camera->SetFOV(90.0f);
+    auto* eye = new KyrCameraNode(camera);
+    eye->SetName("front");
+    eye->Local().translate = {0, 0, 5};
+    return eye;
+}
+
 class SceneTrackLayers : public ::testing::Test {
 protected:
     // A red quad "quad" that its track "move" carries from x = -4 at second
@@ -65,12 +76,7 @@ protected:
     // camera "front" at z = 5; a hidden track "zoom" on the camera node.
     std::string WriteScene(float first_key = 0.0f) {
         KyrRef<KyrNode> root = new KyrNode();
-        auto* camera = new KyrOpenGLCamera(kSize, kSize);
-        camera->SetFrustum(90.0f, 1.0f, 1.0f, 100.0f);
-        camera->SetFOV(90.0f);
-        auto* eye = new KyrCameraNode(camera);
-        eye->SetName("front");
-        eye->Local().translate = {0, 0, 5};
+        KyrCameraNode* eye = FrontCamera();
         auto* zoom = Linked(new KyrVector3RadaController(), "zoom", 1027, false);
         KyrRadaRawKey one = XKey(0.0f, 1.0f);
         one.values[1] = one.values[2] = 1.0f;
@@ -211,12 +217,7 @@ TEST_F(SceneTrackLayers, AMorphingMeshDeformsOnTheScreen) {
         return points;
     };
     KyrRef<KyrNode> root = new KyrNode();
-    auto* camera = new KyrOpenGLCamera(kSize, kSize);
-    camera->SetFrustum(90.0f, 1.0f, 1.0f, 100.0f);
-    camera->SetFOV(90.0f);
-    auto* eye = new KyrCameraNode(camera);
-    eye->SetName("front");
-    eye->Local().translate = {0, 0, 5};
+    KyrCameraNode* eye = FrontCamera();
     root->AttachChild(eye);
     auto* quad = new KyrTriMesh();
     quad->SetName("blob");
