@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "device/opengl_device.h"
 #include "player/chunk_reader.h"
 #include "player/chunk_writer.h"
+#include "player/composition.h"
+#include "player/layer.h"
 #include "player/device_context.h"
 #include "player/device_driver.h"
 #include "player/file_list.h"
@@ -163,6 +166,9 @@ void VantorPlayerEffectC::copy(DataObject* other) {
 void VantorPlayerEffectC::restore(DataObject* other) { copy(other); }
 
 uint32_t VantorPlayerEffectC::save(ChunkWriter* writer) {
+    // A scene chosen before the effect had a time base publishes now, so
+    // that the document keeps its tracks' parameters.
+    if (parameters_pending_ && current_scene_) parameters_pending_ = !publish_scene_parameters(*current_scene_);
     writer->begin_chunk(kBaseChunk, kVersion);
     save_base(writer);
     writer->end_chunk();
@@ -243,9 +249,40 @@ VantorSceneImporterC* VantorPlayerEffectC::scene_at(int32_t time) {
     return file ? dynamic_cast<VantorSceneImporterC*>(file->get_importable()) : nullptr;
 }
 
+TimeContext* VantorPlayerEffectC::publishing_time_base(std::optional<TimeContext>& composition_time) {
+    if (TimeContext* time = SceneTimeContext()) return time;
+    // A document only loaded (the tools' eval and info) has no player time
+    // base yet: its tracks publish under their composition's.
+    auto* composition = get_layer() ? dynamic_cast<Composition*>(get_layer()->get_parent()) : nullptr;
+    if (!composition) return nullptr;
+    return &composition_time.emplace(composition->get_bpm(), composition->get_beat_division(),
+                                     composition->get_time_value());
+}
+
+bool VantorPlayerEffectC::publish_scene_parameters(VantorSceneImporterC& scene) {
+    std::optional<TimeContext> composition_time;
+    TimeContext* time_base = publishing_time_base(composition_time);
+    // Without a time base every key would fall on tick 0: wait for one.
+    if (!time_base) return false;
+    scene_parameters_->clear();
+    if (KyrNode* root = scene.get_root()) {
+        KyrStream stream;
+        stream.Insert(root);
+        HostContext publishing;
+        publishing.kind = HostContext::kBuildParameters;
+        publishing.time_context = time_base;
+        publishing.gizmos = scene_parameters_;
+        PushHostContext(publishing);
+        stream.PublishHostPass(&publishing);
+        PopHostContext();
+    }
+    scene_parameters_->finish();
+    return true;
+}
+
 bool VantorPlayerEffectC::scene_changed(int32_t time) {
     VantorSceneImporterC* scene = scene_at(time);
-    if (scene == current_scene_ && (scene || !gizmos_from_document_)) return false;
+    if (scene == current_scene_ && (scene || !gizmos_from_document_) && !parameters_pending_) return false;
     if (scene) {
         // One "Camera" label per camera node of the new scene.
         auto& camera = parameter_of<IntParameter>(*attributes_gizmo_, VantorAttributesGizmo::kCamera);
@@ -256,23 +293,10 @@ bool VantorPlayerEffectC::scene_changed(int32_t time) {
             camera.add_label(i, name ? name : "");
         }
         camera.assign(value, camera.increment(), 0, scene->get_camera_count());
-        if (!gizmos_from_document_) {
-            scene_parameters_->clear();
-            if (KyrNode* root = scene->get_root()) {
-                KyrStream stream;
-                stream.Insert(root);
-                HostContext publishing;
-                publishing.kind = HostContext::kBuildParameters;
-                publishing.time_context = SceneTimeContext();
-                publishing.gizmos = scene_parameters_;
-                PushHostContext(publishing);
-                stream.PublishHostPass(&publishing);
-                PopHostContext();
-            }
-            scene_parameters_->finish();
-        }
+        parameters_pending_ = !gizmos_from_document_ && !publish_scene_parameters(*scene);
     } else {
         scene_parameters_->clear();
+        parameters_pending_ = false;
     }
     current_scene_ = scene;
     gizmos_from_document_ = false;

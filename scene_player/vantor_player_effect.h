@@ -7,9 +7,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "player/effect.h"
 #include "player/gizmo.h"
+#include "player/time_context.h"
 
 namespace vistrada {
 
@@ -113,6 +115,13 @@ public:
     static PluginClass::ClassDescC* descriptor();
 
 private:
+    // The player's time base, else the composition's (kept in
+    // `composition_time`); none outside a composition.
+    TimeContext* publishing_time_base(std::optional<TimeContext>& composition_time);
+    // The scene's tracks publish their parameters afresh; false (nothing
+    // done) without a time base.
+    bool publish_scene_parameters(VantorSceneImporterC& scene);
+
     VantorTransformGizmo* transform_gizmo_;
     VantorAttributesGizmo* attributes_gizmo_;
     Matrix2D transform_;
@@ -123,6 +132,8 @@ private:
     // they came from the document and belong to whatever scene it names.
     VantorSceneImporterC* current_scene_ = nullptr;
     bool gizmos_from_document_ = false;
+    // The scene was chosen before a time base was known.
+    bool parameters_pending_ = false;
     SceneParameterContainer* scene_parameters_;
 };
 

@@ -41,7 +41,9 @@ void add_info_command(CLI::App& tool, int& status) {
     CLI::App* command = add_command(
         tool, "info", "print a document's tree",
         "Prints the document's music file, device driver, file list and composition\n"
-        "(layers, effects and their time segments). With --json, prints the same tree\n"
+        "(layers, effects and their time segments; under a scene player, the scene\n"
+        "parameter gizmos its scene's tracks publish, marked \"hidden\" where the scene\n"
+        "hides them). With --json, prints the same tree\n"
         "as one JSON object (docs/info-json.md describes it). Stored names are read as\n"
         "Windows-1252; text output shows control characters in them as \\xHH.\n");
     command->add_option("DOC", options->path, "the document")->required();

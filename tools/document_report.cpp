@@ -1,5 +1,6 @@
 #include "tools/document_report.h"
 
+#include <iterator>
 #include <string>
 
 #include "player/composition.h"
@@ -7,10 +8,13 @@
 #include "player/document.h"
 #include "player/effect.h"
 #include "player/file_list.h"
+#include "player/gizmo.h"
 #include "player/importable.h"
 #include "player/layer.h"
+#include "player/parameter.h"
 #include "player/time_context.h"
 #include "player/time_segment.h"
+#include "scene_player/scene_parameter_container.h"
 #include "tools/name_encoding.h"
 #include "tools/parameter_json.h"
 
@@ -132,6 +136,29 @@ void print_files(FileList& files, std::FILE* out) {
     }
 }
 
+const char* parameter_kind(uint32_t type) {
+    static const char* const kinds[] = {"?", "int", "float", "vector2", "vector3", "color", "text", "file"};
+    return type < std::size(kinds) ? kinds[type] : "?";
+}
+
+const char* hidden_mark(uint32_t flags) { return flags & SceneParameterContainer::kHiddenFlag ? ", hidden" : ""; }
+
+// The gizmos a scene player's tracks published, each parameter with its
+// kind; what the document hides from its user is marked.
+void print_scene_parameter_gizmos(Effect& effect, std::FILE* out) {
+    for (int g = 0; g < effect.get_gizmo_count(); ++g) {
+        auto* gizmo = dynamic_cast<SceneParameterGizmo*>(effect.get_gizmo(g));
+        if (!gizmo) continue;
+        std::fprintf(out, "      Scene parameters \"%s\"%s: %d\n", shown(gizmo->get_name()).c_str(),
+                     hidden_mark(gizmo->get_flags()), gizmo->get_parameter_count());
+        for (int p = 0; p < gizmo->get_parameter_count(); ++p) {
+            Parameter& parameter = *gizmo->get_parameter(p);
+            std::fprintf(out, "        \"%s\" %s%s\n", shown(parameter.get_name()).c_str(),
+                         parameter_kind(parameter.get_type()), hidden_mark(parameter.get_flags()));
+        }
+    }
+}
+
 void print_composition(Composition& composition, std::FILE* out) {
     const auto& rgba = composition.get_background_color();
     std::fprintf(out, "Composition \"%s\"\n", shown(composition.get_name()).c_str());
@@ -156,6 +183,7 @@ void print_composition(Composition& composition, std::FILE* out) {
                          shown(effect.get_class_name()).c_str(), effect.get_class_id().to_string().c_str(),
                          shown(effect.get_name()).c_str(), effect.get_flags(),
                          segment_text(*effect.get_timesegment()).c_str());
+            print_scene_parameter_gizmos(effect, out);
         }
     }
 }

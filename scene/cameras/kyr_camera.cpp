@@ -74,7 +74,7 @@ KyrFieldTable KyrCamera::Fields() {
 
 KyrCamera::KyrCamera() {
     AddFieldProperties(*this, Fields());
-    AddProperty(1229, &roll_);
+    AddProperty(1229, &roll_, int32_t(sizeof(roll_)));
     planes_.quantity = kFrustumPlanes;
     ComputeSidePlanes();
     ComputeFrustumPlanes();

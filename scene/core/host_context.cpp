@@ -3,6 +3,7 @@
 #include <cmath>
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "base/string_format.h"
 
@@ -18,6 +19,10 @@ std::deque<HostContext>& Stack() {
 
 HostServices* installed_services = nullptr;
 
+// Re-armed by every push: one warning per setting up of a context, however
+// many tracks fail their timing check under it.
+bool timing_warning_armed = true;
+
 }  // namespace
 
 void InstallHostServices(HostServices* services) { installed_services = services; }
@@ -25,6 +30,7 @@ void InstallHostServices(HostServices* services) { installed_services = services
 HostServices* InstalledHostServices() { return installed_services; }
 
 HostContext* PushHostContext(const HostContext& context) {
+    timing_warning_armed = true;
     Stack().push_back(context);
     return &Stack().back();
 }
@@ -34,6 +40,8 @@ void PopHostContext() {
 }
 
 HostContext* CurrentHostContext() { return Stack().empty() ? nullptr : &Stack().back(); }
+
+bool TakeTimingWarning() { return std::exchange(timing_warning_armed, false); }
 
 std::string FrameworkFileName(const std::string& name) {
     const size_t first = name.find('.');

@@ -44,6 +44,40 @@ public:
     virtual void initialize_file(FileHandle* file, DeviceContext* devices, TimeContext* time) = 0;
 };
 
+// A framework parameter as a track asks for it: its kind, the look the
+// editor gives it, the controller's loop modes and keys, and the value it
+// holds while it has no keys.
+struct HostTrackKey {
+    int32_t ticks = 0;
+    uint32_t flags = 0;  // the framework's key flags: 2 linear, 4 smooth, 8 hold
+    float values[4] = {};
+    // Used by smooth keys: ease in, ease out, tension, continuity, bias.
+    float ease_in = 0.0f, ease_out = 0.0f, tension = 0.0f, continuity = 0.0f, bias = 0.0f;
+};
+
+struct HostTrackLabel {
+    int32_t value = 0;
+    const char* text = "";
+};
+
+struct HostTrackParameter {
+    enum Kind : int32_t { kInt = 1, kFloat = 2, kVector2 = 3, kVector3 = 4, kColor = 5 };
+
+    Kind kind = kFloat;
+    const char* name = "?";
+    uint32_t style_code = 1;  // the editor's style code
+    float increment = 0.0f;
+    int32_t editor_style = 0;  // integer parameters: set_style with it when not 0
+    float initial[4] = {};     // the value at time 0
+    // The controller's out-of-range modes: 0 to 3, anything else leaves the
+    // controller's default.
+    int32_t before_mode = 0, after_mode = 0;
+    const HostTrackKey* keys = nullptr;
+    int32_t key_count = 0;  // no keys: the parameter gets no controller
+    const HostTrackLabel* labels = nullptr;
+    int32_t label_count = 0;
+};
+
 // The scene player's scene parameter gizmo container, as scene objects use
 // it: parameters published under the key (owner ID, param ID), grouped into
 // gizmos by name.
@@ -87,6 +121,27 @@ public:
     // Binds the picture of an image importer's file on the device; false for
     // any other file.
     virtual bool bind_image(FileHandle* file, DeviceDriver* device, uint32_t flags) = 0;
+
+    // ---- What tracks need ----
+    // A new parameter of that description (no gizmo yet), with a controller
+    // holding the keys when there are any; none for an unknown kind.
+    virtual Parameter* make_track_parameter(const HostTrackParameter& description) = 0;
+    // The channels of a numeric parameter at `ticks` (up to four floats);
+    // false for other parameters. Allocates nothing.
+    virtual bool values_at(Parameter* parameter, int32_t ticks, float* values) = 0;
+    // The value of an integer parameter at `ticks`; false for other
+    // parameters.
+    virtual bool int_at(Parameter* parameter, int32_t ticks, int32_t& value) = 0;
+    // The keys of a numeric parameter's controller (0 without one), and
+    // key `index`: its time and channels.
+    virtual int32_t key_count(Parameter* parameter) = 0;
+    virtual bool key_at(Parameter* parameter, int32_t index, int32_t& ticks, float* values) = 0;
+    // Ticks between two slots of the document's time grid: 512 / (time
+    // value × beat division), integer division, at least 1.
+    virtual int32_t grid_step(TimeContext* time) = 0;
+    // A warning the user must see under that caption: a message box in the
+    // player, a line on stderr in the tools.
+    virtual void warn(const char* caption, const char* text) = 0;
 };
 
 // The installed services (the caller keeps them alive), or none.
@@ -121,6 +176,10 @@ HostContext* PushHostContext(const HostContext& context);
 void PopHostContext();
 // The last context pushed, or null when the stack is empty.
 HostContext* CurrentHostContext();
+
+// The once-only timing warning of tracks: true (and spent) the first time
+// it is asked for after a host context was pushed, false until the next push.
+bool TakeTimingWarning();
 
 // ---- The framework file lookup ---------------------------------------------
 

@@ -103,33 +103,35 @@ void SaveFields(KyrObject& object, KyrFieldTable fields, KyrStream& stream) {
     }
 }
 
+namespace {
+
+// Bytes of a field of a fixed size; 0 for the plane list, whose size varies.
+int32_t FixedFieldSize(KyrFieldType type) {
+    switch (type) {
+        case KyrFieldType::kBool:
+        case KyrFieldType::kByte: return 1;
+        case KyrFieldType::kInt:
+        case KyrFieldType::kFloat: return 4;
+        case KyrFieldType::kColor:
+        case KyrFieldType::kVector: return 12;
+        case KyrFieldType::kPlanes: return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int32_t FieldsDiskSize(const KyrObject& object, KyrFieldTable fields) {
     int32_t size = 0;
-    for (const KyrField& field : fields) {
-        switch (field.type) {
-            case KyrFieldType::kBool:
-            case KyrFieldType::kByte:
-                size += 1;
-                break;
-            case KyrFieldType::kInt:
-            case KyrFieldType::kFloat:
-                size += 4;
-                break;
-            case KyrFieldType::kColor:
-            case KyrFieldType::kVector:
-                size += 12;
-                break;
-            case KyrFieldType::kPlanes:
-                size += 4 + 16 * At<KyrPlaneList>(field, object).quantity;
-                break;
-        }
-    }
+    for (const KyrField& field : fields)
+        size += field.type == KyrFieldType::kPlanes ? 4 + 16 * At<KyrPlaneList>(field, object).quantity
+                                                     : FixedFieldSize(field.type);
     return size;
 }
 
 void AddFieldProperties(KyrObject& object, KyrFieldTable fields) {
     for (const KyrField& field : fields)
-        if (field.property) object.AddProperty(field.property, field.address(object));
+        if (field.property) object.AddProperty(field.property, field.address(object), FixedFieldSize(field.type));
 }
 
 std::string FormatField(const KyrField& field, const KyrObject& object) {

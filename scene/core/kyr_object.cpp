@@ -92,14 +92,27 @@ int32_t KyrObject::DiskUsed() const {
 
 bool KyrObject::AddProperty(uint32_t id, void* field) {
     for (const auto& entry : properties_)
-        if (entry.first == id) return false;
-    properties_.emplace_back(id, field);
+        if (entry.id == id) return false;
+    properties_.push_back({id, field, 0});
     return true;
+}
+
+bool KyrObject::AddProperty(uint32_t id, void* field, int32_t size) {
+    if (!AddProperty(id, field)) return false;
+    for (auto& entry : properties_)
+        if (entry.id == id) entry.size = size;
+    return true;
+}
+
+int32_t KyrObject::GetPropertySize(uint32_t id) const {
+    for (const auto& entry : properties_)
+        if (entry.id == id) return entry.size;
+    return 0;
 }
 
 int32_t KyrObject::RemoveProperty(uint32_t id) {
     for (auto it = properties_.begin(); it != properties_.end(); ++it) {
-        if (it->first == id) {
+        if (it->id == id) {
             properties_.erase(it);
             return 1;
         }
@@ -109,7 +122,7 @@ int32_t KyrObject::RemoveProperty(uint32_t id) {
 
 void* KyrObject::GetProperty(uint32_t id) {
     for (const auto& entry : properties_)
-        if (entry.first == id) return entry.second;
+        if (entry.id == id) return entry.field;
     return nullptr;
 }
 

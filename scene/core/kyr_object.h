@@ -130,6 +130,10 @@ public:
     bool NameEquals(const char* name) const;
     uint32_t GetID() const { return id_; }
     void SetID(uint32_t id) { id_ = id; }
+    // The same with the field's size in bytes, which tracks check before
+    // they write (a property added without one has size 0: unknown).
+    bool AddProperty(uint32_t id, void* field, int32_t size);
+    int32_t GetPropertySize(uint32_t id) const;
     bool IsHostLinked() const { return host_linked_; }
     void SetHostLinked(bool linked) { host_linked_ = linked; }
 
@@ -167,7 +171,12 @@ private:
     bool has_name_ = false;
     uint32_t id_;
     KyrRef<KyrController> controllers_;
-    std::vector<std::pair<uint32_t, void*>> properties_;
+    struct Property {
+        uint32_t id;
+        void* field;
+        int32_t size;
+    };
+    std::vector<Property> properties_;
     std::string name_;
 };
 

@@ -20,11 +20,11 @@ KYR_ABSTRACT_CLASS(KyrSpatial);
 // ---- Construction ----------------------------------------------------------
 
 KyrSpatial::KyrSpatial() {
-    AddProperty(kPropertyLocalTranslate, &local_.translate);
-    AddProperty(kPropertyLocalRotate, &local_.rotate);
-    AddProperty(kPropertyLocalScale, &local_.scale);
-    AddProperty(kPropertyLocalScaleRotation, &local_.scale_rotation);
-    AddProperty(kPropertyVisible, &visible_);
+    AddProperty(kPropertyLocalTranslate, &local_.translate, int32_t(sizeof(local_.translate)));
+    AddProperty(kPropertyLocalRotate, &local_.rotate, int32_t(sizeof(local_.rotate)));
+    AddProperty(kPropertyLocalScale, &local_.scale, int32_t(sizeof(local_.scale)));
+    AddProperty(kPropertyLocalScaleRotation, &local_.scale_rotation, int32_t(sizeof(local_.scale_rotation)));
+    AddProperty(kPropertyVisible, &visible_, int32_t(sizeof(visible_)));
 }
 
 KyrSpatial::~KyrSpatial() {

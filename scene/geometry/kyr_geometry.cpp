@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scene/animation/kyr_animation_types.h"
+#include "scene/animation/kyr_morph_rada_controller.h"
 #include "scene/animation/kyr_controller.h"
 #include "scene/animation/kyr_skin_controller.h"
 #include "scene/shaders/kyr_pixel_shader.h"

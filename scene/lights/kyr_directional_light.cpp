@@ -27,7 +27,7 @@ KyrFieldTable KyrDirectionalLight::Fields() {
 
 KyrDirectionalLight::KyrDirectionalLight() {
     AddFieldProperties(*this, Fields());
-    AddProperty(1724, &roll);
+    AddProperty(1724, &roll, int32_t(sizeof(roll)));
 }
 
 void KyrDirectionalLight::Load(KyrStream& stream, KyrStreamLink& link) {

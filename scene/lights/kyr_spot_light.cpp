@@ -29,7 +29,7 @@ KyrFieldTable KyrSpotLight::Fields() {
 
 KyrSpotLight::KyrSpotLight() {
     AddFieldProperties(*this, Fields());
-    AddProperty(1774, &roll);
+    AddProperty(1774, &roll, int32_t(sizeof(roll)));
 }
 
 void KyrSpotLight::Load(KyrStream& stream, KyrStreamLink& link) {

@@ -1,6 +1,6 @@
 // Writes the scene fuzzer's seed corpus: bodies as the tests make them,
 // among them a scene with every render-state kind, a texture and its image,
-// a camera and lights.
+// a camera and lights, and a scene with a track of every kind.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +11,7 @@
 #include "scene/effects/kyr_effect_model.h"
 #include "tests/support/deformed_scene.h"
 #include "tests/support/scene_fixture.h"
+#include "tests/support/track_scene.h"
 
 namespace {
 
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
         animated->AttachChild(other);
         ok = ok && Write(dir + "/animated.body", testing::SaveBody(animated.Get()));
     }
+    // Nodes, lights, states and meshes animated by a track of every kind.
+    KyrRef<KyrNode> tracked = testing::MakeTrackedScene();
+    ok = ok && Write(dir + "/tracked.body", testing::SaveBody(tracked.Get()));
     KyrRef<KyrNode> large = testing::MakeLargeScene(3, 4);
     ok = ok && Write(dir + "/small_grid.body", testing::SaveBody(large.Get()));
     return ok ? 0 : 1;

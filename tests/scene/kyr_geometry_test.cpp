@@ -3,7 +3,7 @@
 // drawing dispatch of each leaf kind.
 #include <gtest/gtest.h>
 
-#include "scene/animation/kyr_animation_types.h"
+#include "scene/animation/kyr_morph_rada_controller.h"
 #include "scene/animation/kyr_skin_controller.h"
 #include "scene/cameras/kyr_camera.h"
 #include "scene/geometry/kyr_polyline.h"
