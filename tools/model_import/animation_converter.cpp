@@ -1,0 +1,172 @@
+#include "tools/model_import/animation_converter.h"
+
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "scene/animation/kyr_keyframe_controller.h"
+#include "scene/core/kyr_factory_registry.h"
+#include "scene/nodes/kyr_node.h"
+#include "tools/model_import/mesh_converter.h"
+#include "tools/model_import/model_import_options.h"
+
+namespace vistrada::tools {
+
+namespace {
+
+constexpr const char* kVectorTrack = "KyrVector3RadaController";
+constexpr const char* kQuaternionTrack = "KyrQuaternionRadaController";
+constexpr const char* kSkinController = "KyrSkinController";
+constexpr const char* kMorphTrack = "KyrMorphRadaController";
+
+// Assimp gives key times in ticks; 0 ticks per second means "unknown", which
+// its own readers take as 25.
+double SecondsPerTick(const aiAnimation& animation) {
+    return animation.mTicksPerSecond > 0.0 ? 1.0 / animation.mTicksPerSecond : 1.0 / 25.0;
+}
+
+// Key times must rise for the controller's search; keys out of order or at
+// a repeated time are left out.
+bool Rising(const std::vector<float>& times, double seconds) {
+    return times.empty() || float(seconds) > times.back();
+}
+
+void TranslateKeys(const aiNodeAnim& channel, double seconds_per_tick, KyrKeyframeController& controller) {
+    std::vector<float> times;
+    std::vector<KyrVector3f> keys;
+    for (unsigned k = 0; k < channel.mNumPositionKeys; ++k) {
+        const aiVectorKey& key = channel.mPositionKeys[k];
+        if (!Rising(times, key.mTime * seconds_per_tick)) continue;
+        times.push_back(float(key.mTime * seconds_per_tick));
+        keys.push_back({key.mValue.x, key.mValue.y, key.mValue.z});
+    }
+    if (!times.empty()) controller.SetTranslateKeys(std::move(times), std::move(keys));
+}
+
+// The controller interpolates from one key to the next without choosing
+// the shorter way round, as Assimp does: keys are turned to the same side.
+void RotateKeys(const aiNodeAnim& channel, double seconds_per_tick, KyrKeyframeController& controller) {
+    std::vector<float> times;
+    std::vector<KyrQuaternion> keys;
+    for (unsigned k = 0; k < channel.mNumRotationKeys; ++k) {
+        const aiQuatKey& key = channel.mRotationKeys[k];
+        if (!Rising(times, key.mTime * seconds_per_tick)) continue;
+        KyrQuaternion q{key.mValue.w, key.mValue.x, key.mValue.y, key.mValue.z};
+        if (!keys.empty()) {
+            const KyrQuaternion& p = keys.back();
+            if (p.w * q.w + p.x * q.x + p.y * q.y + p.z * q.z < 0.0f) q = {-q.w, -q.x, -q.y, -q.z};
+        }
+        times.push_back(float(key.mTime * seconds_per_tick));
+        keys.push_back(q);
+    }
+    if (!times.empty()) controller.SetRotateKeys(std::move(times), std::move(keys));
+}
+
+// The controller scales uniformly: a non-uniform key takes the mean.
+bool ScaleKeys(const aiNodeAnim& channel, double seconds_per_tick, KyrKeyframeController& controller) {
+    std::vector<float> times;
+    std::vector<float> keys;
+    bool uniform = true;
+    for (unsigned k = 0; k < channel.mNumScalingKeys; ++k) {
+        const aiVectorKey& key = channel.mScalingKeys[k];
+        if (!Rising(times, key.mTime * seconds_per_tick)) continue;
+        const aiVector3D& s = key.mValue;
+        uniform = uniform && std::fabs(s.x - s.y) <= 1e-4f * std::fabs(s.x) && std::fabs(s.x - s.z) <= 1e-4f * std::fabs(s.x);
+        times.push_back(float(key.mTime * seconds_per_tick));
+        keys.push_back((s.x + s.y + s.z) / 3.0f);
+    }
+    // A channel whose every key is 1 need not touch the node's own scale.
+    const bool all_one = std::all_of(keys.begin(), keys.end(), [](float s) { return s == 1.0f; });
+    if (!times.empty() && !all_one) controller.SetScaleKeys(std::move(times), std::move(keys));
+    return uniform;
+}
+
+}  // namespace
+
+bool AnimationConverter::FactoryCanCreate(const char* class_name) {
+    return KyrFactoryRegistry::Instance().Find(class_name) != nullptr;
+}
+
+std::string AnimationConverter::TracksUnavailable() {
+    for (const char* track : {kVectorTrack, kQuaternionTrack})
+        if (!FactoryCanCreate(track))
+            return std::string("this build's scene library cannot make Rada tracks (") + track +
+                   "); convert without --tracks to get keyframe controllers";
+    return {};
+}
+
+void AnimationConverter::ConvertNodeAnimations(const ModelImportOptions& options) {
+    for (unsigned a = 0; a < scene_.mNumAnimations; ++a) {
+        const aiAnimation& animation = *scene_.mAnimations[a];
+        const std::string name = ModelObjectName(animation.mName.C_Str(), "animation " + std::to_string(a));
+        if (a > 0) {
+            out_.summary.Drop("animation '" + name + "'", "the scene has one time line; the first animation is kept");
+            continue;
+        }
+        if (animation.mNumChannels == 0) continue;
+        out_.duration = float(std::max(0.0, animation.mDuration) * SecondsPerTick(animation));
+        if (options.tracks)
+            ConvertTracks(animation, options.fps);
+        else
+            ConvertKeyframes(animation);
+        ++out_.summary.animations;
+    }
+}
+
+void AnimationConverter::ConvertKeyframes(const aiAnimation& animation) {
+    const double seconds_per_tick = SecondsPerTick(animation);
+    for (unsigned c = 0; c < animation.mNumChannels; ++c) {
+        const aiNodeAnim& channel = *animation.mChannels[c];
+        const auto node = nodes_.find(channel.mNodeName.C_Str());
+        if (node == nodes_.end()) {
+            out_.summary.Drop(std::string("animation of node '") + channel.mNodeName.C_Str() + "'",
+                              "the model has no node of that name");
+            continue;
+        }
+        KyrRef<KyrKeyframeController> controller = new KyrKeyframeController();
+        TranslateKeys(channel, seconds_per_tick, *controller);
+        RotateKeys(channel, seconds_per_tick, *controller);
+        if (!ScaleKeys(channel, seconds_per_tick, *controller))
+            out_.summary.Drop(std::string("non-uniform scale keys of node '") + channel.mNodeName.C_Str() + "'",
+                              "keyframe controllers scale uniformly; the mean of the three is kept");
+        controller->SetTimeRange(0.0f, out_.duration);
+        node->second->AttachController(controller.Get());
+        ++out_.summary.keyframe_controllers;
+    }
+}
+
+void AnimationConverter::ConvertTracks(const aiAnimation& animation, int) {
+    // The command refuses --tracks before reading when the factory cannot
+    // make the tracks; a build that can make them gets them written here.
+    out_.summary.Drop("animation '" + std::string(animation.mName.C_Str()) + "' as Rada tracks",
+                      "this build cannot write Rada tracks yet; converted as keyframe controllers");
+    ConvertKeyframes(animation);
+}
+
+void AnimationConverter::ConvertSkins() {
+    for (unsigned m = 0; m < scene_.mNumMeshes; ++m) {
+        const aiMesh& mesh = *scene_.mMeshes[m];
+        if (mesh.mNumBones == 0) continue;
+        const std::string name = ModelObjectName(mesh.mName.C_Str(), "mesh " + std::to_string(m));
+        out_.summary.Drop("skin of mesh '" + name + "' (" + std::to_string(mesh.mNumBones) + " bones)",
+                          FactoryCanCreate(kSkinController)
+                              ? "skins are not converted by this build yet; the mesh stays in its rest pose"
+                              : "skin controllers are not supported by this build; the mesh stays in its rest pose");
+    }
+}
+
+void AnimationConverter::ConvertMorphTargets() {
+    for (unsigned m = 0; m < scene_.mNumMeshes; ++m) {
+        const aiMesh& mesh = *scene_.mMeshes[m];
+        if (mesh.mNumAnimMeshes == 0) continue;
+        const std::string name = ModelObjectName(mesh.mName.C_Str(), "mesh " + std::to_string(m));
+        out_.summary.Drop("morph targets of mesh '" + name + "' (" + std::to_string(mesh.mNumAnimMeshes) + ")",
+                          FactoryCanCreate(kMorphTrack)
+                              ? "morph targets are not converted by this build yet; the mesh keeps its base shape"
+                              : "morph tracks are not supported by this build; the mesh keeps its base shape");
+    }
+}
+
+}  // namespace vistrada::tools

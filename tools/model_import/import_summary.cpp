@@ -1,0 +1,27 @@
+#include "tools/model_import/import_summary.h"
+
+namespace vistrada::tools {
+
+nlohmann::ordered_json ImportSummary::ToJson() const {
+    return nlohmann::ordered_json{{"nodes", nodes},
+                                  {"meshes", meshes},
+                                  {"triangles", triangles},
+                                  {"materials", materials},
+                                  {"textures", textures},
+                                  {"cameras", cameras},
+                                  {"lights", lights},
+                                  {"animations", animations},
+                                  {"keyframe_controllers", keyframe_controllers},
+                                  {"added", added},
+                                  {"dropped", dropped}};
+}
+
+void ImportSummary::Print(std::FILE* out) const {
+    std::fprintf(out, "nodes %d, meshes %d, triangles %d, materials %d, textures %d, cameras %d, lights %d, "
+                      "animations %d\n",
+                 nodes, meshes, triangles, materials, textures, cameras, lights, animations);
+    for (const std::string& what : added) std::fprintf(out, "added: %s\n", what.c_str());
+    for (const std::string& what : dropped) std::fprintf(out, "dropped: %s\n", what.c_str());
+}
+
+}  // namespace vistrada::tools
