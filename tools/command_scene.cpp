@@ -10,6 +10,7 @@
 #include "effects/png_writer.h"
 #include "scene/core/kyr_stream.h"
 #include "tools/command.h"
+#include "tools/model_import/model_import_sandbox.h"
 #include "tools/model_import/scene_import.h"
 #include "tools/progress_bar.h"
 #include "tools/scene_renderer.h"
@@ -173,7 +174,10 @@ int scene_resave(const SceneOptions& options) {
 int scene_import(const SceneOptions& options) {
     ImportedModel model;
     std::string error;
-    if (const int status = SceneImport::Import(options.input, options.model, model, error))
+    const auto work = [&options](ImportedModel& made, std::string& why) {
+        return SceneImport::Import(options.input, options.model, made, why);
+    };
+    if (const int status = ModelImportSandbox::Run(work, {}, model, error))
         return fail(kCommand, "cannot import '" + options.input + "'", error, status);
     if (const int status = SceneImport::Write(model, options.output, error))
         return fail(kCommand, "cannot write the scene", error, status);

@@ -23,12 +23,15 @@ struct ImportSummary {
     // What the converter added because the model lacks it ("a default
     // camera framing the model", ...).
     std::vector<std::string> added;
+    // What Assimp warned of while reading the model.
+    std::vector<std::string> warnings;
     // What was left out, each "what: why".
     std::vector<std::string> dropped;
 
     void Drop(std::string what, const std::string& why) { dropped.push_back(std::move(what) + ": " + why); }
 
     nlohmann::ordered_json ToJson() const;
+    static ImportSummary FromJson(const nlohmann::ordered_json& json);
     void Print(std::FILE* out) const;
 };
 

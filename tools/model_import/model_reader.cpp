@@ -1,6 +1,8 @@
 #include "tools/model_import/model_reader.h"
 
+#include <assimp/DefaultLogger.hpp>
 #include <assimp/Importer.hpp>
+#include <assimp/LogStream.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
@@ -33,7 +35,47 @@ std::string NonFinitePositions(const aiScene& scene) {
     return {};
 }
 
+// Assimp drops faces whose indices name no vertex and says so only as a
+// warning: such a model is broken, not to be shown with holes.
+std::string BrokenByWarning(const std::vector<std::string>& warnings) {
+    for (const std::string& warning : warnings)
+        if (warning.find("out-of-range") != std::string::npos || warning.find("out of range") != std::string::npos)
+            return warning;
+    return {};
+}
+
 }  // namespace
+
+// Collects Assimp's warnings and errors for the time of one read. Assimp's
+// logger is process-wide; it is made for the read and removed after it.
+class ModelReader::WarningLog {
+public:
+    explicit WarningLog(std::vector<std::string>& warnings) {
+        Assimp::DefaultLogger::create("", Assimp::Logger::NORMAL, 0);
+        // The logger owns and deletes its streams.
+        Assimp::DefaultLogger::get()->attachStream(new Collector(warnings),
+                                                   Assimp::Logger::Warn | Assimp::Logger::Err);
+    }
+    ~WarningLog() { Assimp::DefaultLogger::kill(); }
+    WarningLog(const WarningLog&) = delete;
+    WarningLog& operator=(const WarningLog&) = delete;
+
+private:
+    class Collector : public Assimp::LogStream {
+    public:
+        explicit Collector(std::vector<std::string>& warnings) : warnings_(warnings) {}
+        // "Warn,  T0: the message\n": the message alone.
+        void write(const char* message) override {
+            std::string text = message ? message : "";
+            const size_t colon = text.find(": ");
+            if (colon != std::string::npos) text.erase(0, colon + 2);
+            warnings_.push_back(OneLine(text));
+        }
+
+    private:
+        std::vector<std::string>& warnings_;
+    };
+};
 
 unsigned ModelReader::PostProcessing() {
     // Texture coordinates stay as Assimp gives them: with v up from the
@@ -53,6 +95,7 @@ const aiScene* ModelReader::ReadFile(const std::string& path, std::string& error
         error = std::filesystem::exists(status) ? "not a regular file" : "no such file";
         return nullptr;
     }
+    WarningLog log(warnings_);
     return Check(importer_->ReadFile(path, PostProcessing()), error);
 }
 
@@ -62,6 +105,7 @@ const aiScene* ModelReader::ReadMemory(std::span<const uint8_t> bytes, const std
         error = "the model is empty";
         return nullptr;
     }
+    WarningLog log(warnings_);
     return Check(importer_->ReadFileFromMemory(bytes.data(), bytes.size(), PostProcessing(), format_hint.c_str()),
                  error);
 }
@@ -69,6 +113,8 @@ const aiScene* ModelReader::ReadMemory(std::span<const uint8_t> bytes, const std
 const aiScene* ModelReader::Check(const aiScene* scene, std::string& error) {
     if (!scene) {
         error = OneLine(importer_->GetErrorString());
+        // Sizes the file claims that no memory holds.
+        if (error == "std::bad_alloc") error = "the model claims more data than memory holds (Assimp ran out of memory)";
         return nullptr;
     }
     if (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) {
@@ -77,6 +123,10 @@ const aiScene* ModelReader::Check(const aiScene* scene, std::string& error) {
     }
     if (!scene->mRootNode) {
         error = "the model has no node hierarchy";
+        return nullptr;
+    }
+    if (std::string problem = BrokenByWarning(warnings_); !problem.empty()) {
+        error = problem;
         return nullptr;
     }
     if (std::string problem = NonFinitePositions(*scene); !problem.empty()) {

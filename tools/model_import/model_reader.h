@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 struct aiScene;
 namespace Assimp {
@@ -37,10 +38,15 @@ public:
     // "glb" (may be empty). Files the model names cannot be found.
     const aiScene* ReadMemory(std::span<const uint8_t> bytes, const std::string& format_hint, std::string& error);
 
+    // What Assimp warned of while reading (data it dropped or repaired).
+    const std::vector<std::string>& Warnings() const { return warnings_; }
+
 private:
+    class WarningLog;
     const aiScene* Check(const aiScene* scene, std::string& error);
 
     std::unique_ptr<Assimp::Importer> importer_;
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace vistrada::tools

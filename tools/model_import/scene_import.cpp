@@ -17,9 +17,10 @@ namespace vistrada::tools {
 
 namespace {
 
-int Convert(const aiScene& scene, const std::string& model_path, const ModelImportOptions& options,
-            ImportedModel& out, std::string& error) {
+int Convert(const aiScene& scene, const ModelReader& reader, const std::string& model_path,
+            const ModelImportOptions& options, ImportedModel& out, std::string& error) {
     ConvertedScene converted;
+    converted.summary.warnings = reader.Warnings();
     if (!ModelConverter(scene, model_path, options).Convert(converted, error)) return kDataError;
     if (converted.summary.meshes == 0) {
         error = "the model holds no mesh to show";
@@ -69,7 +70,7 @@ int SceneImport::Import(const std::string& model_path, const ModelImportOptions&
     ModelReader reader;
     const aiScene* scene = reader.ReadFile(model_path, error);
     if (!scene) return kDataError;
-    return Convert(*scene, model_path, options, out, error);
+    return Convert(*scene, reader, model_path, options, out, error);
 }
 
 int SceneImport::ImportMemory(std::span<const uint8_t> bytes, const std::string& format_hint,
@@ -78,7 +79,7 @@ int SceneImport::ImportMemory(std::span<const uint8_t> bytes, const std::string&
     ModelReader reader;
     const aiScene* scene = reader.ReadMemory(bytes, format_hint, error);
     if (!scene) return kDataError;
-    return Convert(*scene, "model." + format_hint, options, out, error);
+    return Convert(*scene, reader, "model." + format_hint, options, out, error);
 }
 
 int SceneImport::Write(const ImportedModel& model, const std::string& scene_path, std::string& error) {
