@@ -179,8 +179,12 @@ std::string MaterialConverter::ImageFor(const std::string& path, const std::stri
     } else {
         std::string relative = path;
         std::replace(relative.begin(), relative.end(), '\\', '/');
-        const std::filesystem::path source = std::filesystem::path(model_folder_) / relative;
+        std::filesystem::path source = std::filesystem::path(model_folder_) / relative;
         std::error_code missing;
+        // Tools often store the path on the modeller's machine: the file of
+        // that name beside the model is meant.
+        if (!std::filesystem::is_regular_file(source, missing))
+            source = std::filesystem::path(model_folder_) / std::filesystem::path(relative).filename();
         if (std::filesystem::is_regular_file(source, missing)) {
             name = ImageName(source.stem().string(), Lower(source.extension().string().substr(
                                                          source.extension().empty() ? 0 : 1)));

@@ -51,6 +51,14 @@ void SetLocalTransform(KyrNode& node, const aiMatrix4x4& matrix) {
 
 float UniformScale(const KyrMatrix4& world) { return world.Column(0).Length(); }
 
+// Assimp's glTF reader copies a node's translation into the position of the
+// camera or light it holds, which is meant relative to the node: a position
+// equal to the node's own translation is that copy, not a second offset.
+aiVector3D OwnPosition(const aiVector3D& position, const aiMatrix4x4& node) {
+    const aiVector3D translation(node.a4, node.b4, node.c4);
+    return position == translation ? aiVector3D() : position;
+}
+
 }  // namespace
 
 struct ModelConverter::Walk {
@@ -124,11 +132,15 @@ KyrRef<KyrNode> ModelConverter::MakeNode(const aiNode& node, float world_scale, 
     const std::string name = node.mName.C_Str();
     KyrRef<KyrNode> made;
     if (auto camera = walk.cameras.find(name); camera != walk.cameras.end()) {
-        made = CameraConverter::MakeNode(*camera->second, world_scale).Get();
+        aiCamera placed = *camera->second;
+        placed.mPosition = OwnPosition(placed.mPosition, node.mTransformation);
+        made = CameraConverter::MakeNode(placed, world_scale).Get();
         ++walk.out.summary.cameras;
     } else if (auto light = walk.lights.find(name); light != walk.lights.end()) {
         std::string why;
-        KyrRef<KyrLightNode> light_node = LightConverter::MakeNode(*light->second, world_scale, why);
+        aiLight placed = *light->second;
+        placed.mPosition = OwnPosition(placed.mPosition, node.mTransformation);
+        KyrRef<KyrLightNode> light_node = LightConverter::MakeNode(placed, world_scale, why);
         if (light_node) {
             light_node->GetLight()->SetName(name.c_str());
             walk.scene_lights.push_back(light_node->GetLight());

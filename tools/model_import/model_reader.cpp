@@ -118,7 +118,8 @@ const aiScene* ModelReader::Check(const aiScene* scene, std::string& error) {
         return nullptr;
     }
     if (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) {
-        error = "the model is incomplete (Assimp could not read all of it)";
+        error = scene->mNumMeshes == 0 ? "the model holds no mesh to show"
+                                       : "the model is incomplete (Assimp could not read all of it)";
         return nullptr;
     }
     if (!scene->mRootNode) {
