@@ -321,6 +321,9 @@ TEST(ModelAnimation, TracksMoveTheNodeAsItsKeysSay) {
         GTEST_SKIP() << "the scene factory cannot make KyrVector3RadaController and KyrQuaternionRadaController";
     const TempDir dir;
     ImportModel(Model("glTF2/simple_skin/simple_skin.gltf"), dir.file("tracks.scn"), "--tracks --fps 30");
+    const testing::ToolResult info = RunTool("scene info --json " + dir.file("tracks.scn"));
+    ASSERT_EQ(info.status, 0) << info.out;
+    EXPECT_TRUE(Json::parse(info.out)["counts"].contains("KyrQuaternionRadaController")) << info.out;
     ExpectRotationFollowsKeys(dir.file("tracks.scn"));
 }
 

@@ -26,6 +26,11 @@ void SetVertexData(KyrGeometry& geometry, const aiMesh& mesh, const std::vector<
     std::array<KyrSmartVector2fDataContainer*, KyrGeometry::kTextureSets> coordinates{};
     for (unsigned set = 0; set < MeshConverter::kMaxTextureSets; ++set)
         if (mesh.HasTextureCoords(set)) coordinates[set] = new KyrSmartVector2fDataContainer();
+    positions->Elements().reserve(order.size());
+    if (normals) normals->Elements().reserve(order.size());
+    if (colors) colors->Elements().reserve(order.size());
+    for (KyrSmartVector2fDataContainer* set : coordinates)
+        if (set) set->Elements().reserve(order.size());
     for (unsigned v : order) {
         positions->Elements().push_back(ToKyr(mesh.mVertices[v]));
         if (normals) normals->Elements().push_back(ToKyr(mesh.mNormals[v]));

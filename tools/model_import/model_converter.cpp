@@ -161,12 +161,8 @@ void ModelConverter::AttachMeshes(const aiNode& node, KyrNode& target, const Kyr
         const unsigned index = node.mMeshes[i];
         if (index >= scene_.mNumMeshes) continue;
         const aiMesh& mesh = *scene_.mMeshes[index];
-        for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
-            const KyrVector3f p = walk.axes.to_y_up * world.TransformPoint({mesh.mVertices[v].x, mesh.mVertices[v].y,
-                                                                            mesh.mVertices[v].z});
-            walk.box_min = {std::min(walk.box_min.x, p.x), std::min(walk.box_min.y, p.y), std::min(walk.box_min.z, p.z)};
-            walk.box_max = {std::max(walk.box_max.x, p.x), std::max(walk.box_max.y, p.y), std::max(walk.box_max.z, p.z)};
-        }
+        // Only a default camera needs the model's extent.
+        if (scene_.mNumCameras == 0) GrowBox(mesh, walk.axes.to_y_up * world.Upper3(), walk.axes.to_y_up * world.Translation(), walk);
         auto known = walk.geometry_by_mesh.find(index);
         std::vector<KyrRef<KyrGeometry>> geometries;
         if (known == walk.geometry_by_mesh.end()) {
@@ -194,6 +190,16 @@ void ModelConverter::AttachMeshes(const aiNode& node, KyrNode& target, const Kyr
             }
             target.AttachChild(geometry.Get());
         }
+    }
+}
+
+void ModelConverter::GrowBox(const aiMesh& mesh, const KyrMatrix3& rotation, const KyrVector3f& translation,
+                             Walk& walk) {
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+        const aiVector3D& vertex = mesh.mVertices[v];
+        const KyrVector3f p = rotation * KyrVector3f{vertex.x, vertex.y, vertex.z} + translation;
+        walk.box_min = {std::min(walk.box_min.x, p.x), std::min(walk.box_min.y, p.y), std::min(walk.box_min.z, p.z)};
+        walk.box_max = {std::max(walk.box_max.x, p.x), std::max(walk.box_max.y, p.y), std::max(walk.box_max.z, p.z)};
     }
 }
 

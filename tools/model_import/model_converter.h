@@ -17,6 +17,7 @@
 #include "scene/core/kyr_math.h"
 #include "tools/model_import/model_import_options.h"
 
+struct aiMesh;
 struct aiNode;
 struct aiScene;
 
@@ -47,6 +48,8 @@ private:
     KyrRef<KyrNode> ConvertNode(const aiNode& node, const KyrMatrix4& parent_world, int depth, Walk& walk);
     KyrRef<KyrNode> MakeNode(const aiNode& node, float world_scale, Walk& walk);
     void AttachMeshes(const aiNode& node, KyrNode& target, const KyrMatrix4& world, Walk& walk);
+    // The box of the mesh's vertices in the y-up frame, grown into the walk's.
+    void GrowBox(const aiMesh& mesh, const KyrMatrix3& rotation, const KyrVector3f& translation, Walk& walk);
     void AttachSceneStates(KyrNode& root, Walk& walk);
 
     const aiScene& scene_;
