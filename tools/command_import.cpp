@@ -239,19 +239,21 @@ int run_import(ImportOptions options) {
 void add_import_command(CLI::App& tool, int& status) {
     auto options = std::make_shared<ImportOptions>();
     CLI::App* command = add_command(
-        tool, "import", "add image and scene files to a document",
+        tool, "import", "add image, scene and model files to a document",
         "Imports each FILE into the document's file list, as the editor would, and\n"
         "writes the document back (or to OUT). The importer is chosen by the file's\n"
         "extension (\"VLM PNG Image\": png; \"VLM JPG Image\": jpg, jp2, jpc, j2k, j2c,\n"
         "jpx; \"VLM Vantor Scene\": vantor), else by its first bytes (PNG, JPEG, JP2 or\n"
         "JPEG 2000 code stream, a \"Lumen3D Version\" scene file). A scene brings the\n"
-        "image files it names that lie beside it. The file's bytes are kept inside\n"
-        "the document. Prints each new file's index and\n"
+        "image files it names that lie beside it. A model that Assimp reads (glTF,\n"
+        "FBX, Collada, OBJ, ...) is converted as 'scene import' converts it and\n"
+        "becomes the scene MODEL-STEM.scn with its images. The file's bytes are kept\n"
+        "inside the document. Prints each new file's index and\n"
         "info text, and warns of pictures the player cannot show in colour (grey\n"
         "pictures become alpha textures; 16-bit channels draw untextured). Nothing is\n"
         "written when any image fails to import.\n");
     command->add_option("DOC", options->document, "the document")->required();
-    command->add_option("FILE", options->images, "the image or scene files")->required();
+    command->add_option("FILE", options->images, "the image, scene or model files")->required();
     command->add_option("-o,--output", options->output, "write the document to OUT instead of DOC")
         ->option_text("OUT");
     command

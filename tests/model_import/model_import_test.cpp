@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +135,15 @@ Box WorldBox(KyrNode& root) {
     return box;
 }
 
+// A parameterised test's name from a model path: its letters and digits.
+std::string NameOf(const std::string& path) {
+    std::string name = std::filesystem::path(path).stem().string() + "_" +
+                       std::filesystem::path(path).extension().string().substr(1);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
 bool FactoryCanCreate(const char* name) { return KyrFactoryRegistry::Instance().Find(name) != nullptr; }
 
 // ---- Textured boxes ---------------------------------------------------------
@@ -192,7 +203,10 @@ INSTANTIATE_TEST_SUITE_P(Gltf, TexturedBoxes,
                                            TexturedBox{"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb",
                                                        "BoxTextured_texture0.png"},
                                            TexturedBox{"glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf",
-                                                       "BoxTextured_texture0.png"}));
+                                                       "BoxTextured_texture0.png"}),
+                         [](const auto& test) {
+                             return NameOf(test.param.model) + (test.index == 2 ? "_embedded" : "");
+                         });
 
 // ---- Left, right, up ----------------------------------------------------------
 
@@ -353,7 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
     Samples, DeformingModels,
     ::testing::Values(DeformingCase{"glTF2/simple_skin/simple_skin.gltf", "KyrSkinController", "skin of mesh"},
                       DeformingCase{"glTF2/glTF-Sample-Models/AnimatedMorphCube-glTF/AnimatedMorphCube.gltf",
-                                    "KyrMorphRadaController", "morph targets of mesh"}));
+                                    "KyrMorphRadaController", "morph targets of mesh"}),
+    [](const auto& test) { return NameOf(test.param.model); });
 
 // ---- One model, several formats ----------------------------------------------------
 
@@ -384,7 +399,8 @@ TEST_P(ModelFormats, GiveTheSameTrianglesAndBounds) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, ModelFormats,
                          ::testing::Values(FormatPair{"OBJ/spider.obj", "FBX/spider.fbx"},
-                                           FormatPair{"OBJ/box.obj", "Collada/cube_triangulate.dae"}));
+                                           FormatPair{"OBJ/box.obj", "Collada/cube_triangulate.dae"}),
+                         [](const auto& test) { return NameOf(test.param.first) + "_" + NameOf(test.param.second); });
 
 // ---- Broken models --------------------------------------------------------------
 
@@ -428,7 +444,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"invalid/malformed.obj", "face index"},
                       BrokenCase{"invalid/empty.obj", "too small"},
                       BrokenCase{"truncated.glb", "GLTF"},
-                      BrokenCase{"random.gltf", "cannot import"}));
+                      BrokenCase{"random.gltf", "cannot import"}),
+    [](const auto& test) { return NameOf(test.param.model); });
 
 // ---- Documents ------------------------------------------------------------------
 
