@@ -146,26 +146,26 @@ void AnimationConverter::ConvertTracks(const aiAnimation& animation, int) {
 }
 
 void AnimationConverter::ConvertSkins() {
-    for (unsigned m = 0; m < scene_.mNumMeshes; ++m) {
-        const aiMesh& mesh = *scene_.mMeshes[m];
-        if (mesh.mNumBones == 0) continue;
-        const std::string name = ModelObjectName(mesh.mName.C_Str(), "mesh " + std::to_string(m));
-        out_.summary.Drop("skin of mesh '" + name + "' (" + std::to_string(mesh.mNumBones) + " bones)",
-                          FactoryCanCreate(kSkinController)
-                              ? "skins are not converted by this build yet; the mesh stays in its rest pose"
-                              : "skin controllers are not supported by this build; the mesh stays in its rest pose");
-    }
+    ReportUnconverted([](const aiMesh& mesh) { return mesh.mNumBones; }, "skin of mesh", "bones", kSkinController,
+                      "skin controllers are not supported by this build",
+                      "skins are not converted by this build yet", "the mesh stays in its rest pose");
 }
 
 void AnimationConverter::ConvertMorphTargets() {
+    ReportUnconverted([](const aiMesh& mesh) { return mesh.mNumAnimMeshes; }, "morph targets of mesh", "targets",
+                      kMorphTrack, "morph tracks are not supported by this build",
+                      "morph targets are not converted by this build yet", "the mesh keeps its base shape");
+}
+
+void AnimationConverter::ReportUnconverted(unsigned (*count_of)(const aiMesh&), const char* what, const char* unit,
+                                           const char* controller, const char* unsupported, const char* pending,
+                                           const char* result) {
     for (unsigned m = 0; m < scene_.mNumMeshes; ++m) {
-        const aiMesh& mesh = *scene_.mMeshes[m];
-        if (mesh.mNumAnimMeshes == 0) continue;
-        const std::string name = ModelObjectName(mesh.mName.C_Str(), "mesh " + std::to_string(m));
-        out_.summary.Drop("morph targets of mesh '" + name + "' (" + std::to_string(mesh.mNumAnimMeshes) + ")",
-                          FactoryCanCreate(kMorphTrack)
-                              ? "morph targets are not converted by this build yet; the mesh keeps its base shape"
-                              : "morph tracks are not supported by this build; the mesh keeps its base shape");
+        const unsigned count = count_of(*scene_.mMeshes[m]);
+        if (count == 0) continue;
+        const std::string name = ModelObjectName(scene_.mMeshes[m]->mName.C_Str(), "mesh " + std::to_string(m));
+        out_.summary.Drop(std::string(what) + " '" + name + "' (" + std::to_string(count) + " " + unit + ")",
+                          std::string(FactoryCanCreate(controller) ? pending : unsupported) + "; " + result);
     }
 }
 

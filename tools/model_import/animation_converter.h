@@ -13,6 +13,7 @@
 #include <string>
 
 struct aiAnimation;
+struct aiMesh;
 struct aiScene;
 
 namespace vistrada {
@@ -42,6 +43,11 @@ public:
 private:
     void ConvertKeyframes(const aiAnimation& animation);
     void ConvertTracks(const aiAnimation& animation, int fps);
+    // Says, for every mesh with some of what `count_of` counts, that it was
+    // dropped: `unsupported` when the factory cannot make the controller,
+    // else `pending`; then what the mesh does instead.
+    void ReportUnconverted(unsigned (*count_of)(const aiMesh&), const char* what, const char* unit,
+                           const char* controller, const char* unsupported, const char* pending, const char* result);
 
     const aiScene& scene_;
     const std::map<std::string, KyrNode*>& nodes_;

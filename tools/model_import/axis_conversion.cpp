@@ -38,14 +38,7 @@ KyrMatrix3 FbxTurnToYUp(const aiScene& scene, ImportSummary& summary) {
         summary.Drop("the file's axes", "they are not a right-handed set; the model is taken as y up");
         return {};
     }
-    KyrMatrix3 turn;
-    const KyrVector3f rows[3] = {side, up, front};
-    for (int r = 0; r < 3; ++r) {
-        turn.m[r][0] = rows[r].x;
-        turn.m[r][1] = rows[r].y;
-        turn.m[r][2] = rows[r].z;
-    }
-    return turn;
+    return KyrMatrix3::FromRows(side, up, front);
 }
 
 // Metres per unit: FBX gives centimetres per unit.
@@ -94,14 +87,7 @@ KyrQuaternion LookRotation(const KyrVector3f& direction, const KyrVector3f& up) 
     if (!(right.Length() > 1e-6f)) return {1, 0, 0, 0};
     right = right * (1.0f / right.Length());
     const KyrVector3f true_up = back.Cross(right);
-    KyrMatrix3 rotation;
-    const KyrVector3f columns[3] = {right, true_up, back};
-    for (int c = 0; c < 3; ++c) {
-        rotation.m[0][c] = columns[c].x;
-        rotation.m[1][c] = columns[c].y;
-        rotation.m[2][c] = columns[c].z;
-    }
-    return QuaternionOf(rotation);
+    return QuaternionOf(KyrMatrix3::FromColumns(right, true_up, back));
 }
 
 KyrTransformLayer AxisConversion::RootLayer() const {
