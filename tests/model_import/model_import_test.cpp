@@ -208,6 +208,34 @@ INSTANTIATE_TEST_SUITE_P(Gltf, TexturedBoxes,
                              return NameOf(test.param.model) + (test.index == 2 ? "_embedded" : "");
                          });
 
+// Lines become polylines, one per connected run of segments, and points a
+// polypoint; `scene info --json` gives their figures.
+TEST(ModelGeometry, LinesAndPointsBecomePolylinesAndPolypoints) {
+    REQUIRE_TEST_MODELS();
+    const TempDir dir;
+    struct Case {
+        const char* model;
+        const char* geometry_class;
+        int count;
+        const char* figure;
+        int each;
+    };
+    for (const Case& c : {Case{"OBJ/testline.obj", "KyrPolyline", 6, "segments", 3},
+                          Case{"OBJ/testpoints.obj", "KyrPolypoint", 1, "points", 24}}) {
+        ImportModel(Model(c.model), dir.file("lines.scn"));
+        const testing::ToolResult info = RunTool("scene info --json " + dir.file("lines.scn"));
+        ASSERT_EQ(info.status, 0) << info.out;
+        const Json tree = Json::parse(info.out);
+        int found = 0;
+        for (const Json& object : tree["objects"])
+            if (object["class"] == c.geometry_class) {
+                ++found;
+                EXPECT_EQ(object["geometry"][c.figure], c.each) << c.model << ": " << object.dump();
+            }
+        EXPECT_EQ(found, c.count) << c.model;
+    }
+}
+
 // ---- Left, right, up ----------------------------------------------------------
 
 // A glTF of two triangles facing +z: a red one right of the origin, a blue

@@ -55,13 +55,15 @@ std::vector<unsigned> AllVertices(const aiMesh& mesh) {
     return order;
 }
 
-// Segments that continue where the previous one ended form one run.
+// Segments that continue where the previous one ended form one run (readers
+// such as OBJ's give each segment vertices of its own: where is what counts).
 std::vector<std::vector<unsigned>> SegmentRuns(const aiMesh& mesh) {
     std::vector<std::vector<unsigned>> runs;
     for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
         const aiFace& face = mesh.mFaces[f];
         if (face.mNumIndices != 2 || !InRange(face, mesh.mNumVertices)) continue;
-        if (runs.empty() || runs.back().back() != face.mIndices[0]) runs.push_back({face.mIndices[0]});
+        if (runs.empty() || !(mesh.mVertices[runs.back().back()] == mesh.mVertices[face.mIndices[0]]))
+            runs.push_back({face.mIndices[0]});
         runs.back().push_back(face.mIndices[1]);
     }
     return runs;
@@ -112,7 +114,7 @@ std::vector<KyrRef<KyrGeometry>> MeshConverter::Lines(const aiMesh& mesh) {
     std::vector<KyrRef<KyrGeometry>> lines;
     for (std::vector<unsigned>& run : SegmentRuns(mesh)) {
         KyrRef<KyrPolyline> line = new KyrPolyline();
-        const bool closed = run.size() > 2 && run.front() == run.back();
+        const bool closed = run.size() > 2 && mesh.mVertices[run.front()] == mesh.mVertices[run.back()];
         if (closed) run.pop_back();
         SetVertexData(*line, mesh, run);
         line->SetClosed(closed);
