@@ -27,21 +27,25 @@ double SecondsPerTick(const aiAnimation& animation) {
     return animation.mTicksPerSecond > 0.0 ? 1.0 / animation.mTicksPerSecond : 1.0 / 25.0;
 }
 
-// Key times must rise for the controller's search; keys out of order or at
-// a repeated time are left out.
-bool Rising(const std::vector<float>& times, double seconds) {
-    return times.empty() || float(seconds) > times.back();
+// One channel's keys in seconds, each value made by `convert` from Assimp's
+// key and the values so far. Key times must rise for the controller's
+// search: keys out of order or at a repeated time are left out.
+template <class Value, class AiKey, class Convert>
+void CollectKeys(const AiKey* keys, unsigned count, double seconds_per_tick, std::vector<float>& times,
+                 std::vector<Value>& values, Convert convert) {
+    for (unsigned k = 0; k < count; ++k) {
+        const float seconds = float(keys[k].mTime * seconds_per_tick);
+        if (!times.empty() && !(seconds > times.back())) continue;
+        times.push_back(seconds);
+        values.push_back(convert(keys[k].mValue, values));
+    }
 }
 
 void TranslateKeys(const aiNodeAnim& channel, double seconds_per_tick, KyrKeyframeController& controller) {
     std::vector<float> times;
     std::vector<KyrVector3f> keys;
-    for (unsigned k = 0; k < channel.mNumPositionKeys; ++k) {
-        const aiVectorKey& key = channel.mPositionKeys[k];
-        if (!Rising(times, key.mTime * seconds_per_tick)) continue;
-        times.push_back(float(key.mTime * seconds_per_tick));
-        keys.push_back({key.mValue.x, key.mValue.y, key.mValue.z});
-    }
+    CollectKeys(channel.mPositionKeys, channel.mNumPositionKeys, seconds_per_tick, times, keys,
+                [](const aiVector3D& v, const auto&) { return KyrVector3f{v.x, v.y, v.z}; });
     if (!times.empty()) controller.SetTranslateKeys(std::move(times), std::move(keys));
 }
 
@@ -50,17 +54,14 @@ void TranslateKeys(const aiNodeAnim& channel, double seconds_per_tick, KyrKeyfra
 void RotateKeys(const aiNodeAnim& channel, double seconds_per_tick, KyrKeyframeController& controller) {
     std::vector<float> times;
     std::vector<KyrQuaternion> keys;
-    for (unsigned k = 0; k < channel.mNumRotationKeys; ++k) {
-        const aiQuatKey& key = channel.mRotationKeys[k];
-        if (!Rising(times, key.mTime * seconds_per_tick)) continue;
-        KyrQuaternion q{key.mValue.w, key.mValue.x, key.mValue.y, key.mValue.z};
-        if (!keys.empty()) {
-            const KyrQuaternion& p = keys.back();
-            if (p.w * q.w + p.x * q.x + p.y * q.y + p.z * q.z < 0.0f) q = {-q.w, -q.x, -q.y, -q.z};
-        }
-        times.push_back(float(key.mTime * seconds_per_tick));
-        keys.push_back(q);
-    }
+    CollectKeys(channel.mRotationKeys, channel.mNumRotationKeys, seconds_per_tick, times, keys,
+                [](const aiQuaternion& a, const std::vector<KyrQuaternion>& before) {
+                    KyrQuaternion q{a.w, a.x, a.y, a.z};
+                    if (before.empty()) return q;
+                    const KyrQuaternion& p = before.back();
+                    if (p.w * q.w + p.x * q.x + p.y * q.y + p.z * q.z < 0.0f) q = {-q.w, -q.x, -q.y, -q.z};
+                    return q;
+                });
     if (!times.empty()) controller.SetRotateKeys(std::move(times), std::move(keys));
 }
 
@@ -69,14 +70,12 @@ bool ScaleKeys(const aiNodeAnim& channel, double seconds_per_tick, KyrKeyframeCo
     std::vector<float> times;
     std::vector<float> keys;
     bool uniform = true;
-    for (unsigned k = 0; k < channel.mNumScalingKeys; ++k) {
-        const aiVectorKey& key = channel.mScalingKeys[k];
-        if (!Rising(times, key.mTime * seconds_per_tick)) continue;
-        const aiVector3D& s = key.mValue;
-        uniform = uniform && std::fabs(s.x - s.y) <= 1e-4f * std::fabs(s.x) && std::fabs(s.x - s.z) <= 1e-4f * std::fabs(s.x);
-        times.push_back(float(key.mTime * seconds_per_tick));
-        keys.push_back((s.x + s.y + s.z) / 3.0f);
-    }
+    CollectKeys(channel.mScalingKeys, channel.mNumScalingKeys, seconds_per_tick, times, keys,
+                [&uniform](const aiVector3D& s, const auto&) {
+                    const float tolerance = 1e-4f * std::fabs(s.x);
+                    uniform = uniform && std::fabs(s.x - s.y) <= tolerance && std::fabs(s.x - s.z) <= tolerance;
+                    return (s.x + s.y + s.z) / 3.0f;
+                });
     // A channel whose every key is 1 need not touch the node's own scale.
     const bool all_one = std::all_of(keys.begin(), keys.end(), [](float s) { return s == 1.0f; });
     if (!times.empty() && !all_one) controller.SetScaleKeys(std::move(times), std::move(keys));
