@@ -471,6 +471,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"invalid/OutOfMemory.off", "memory"},
                       BrokenCase{"invalid/malformed.obj", "face index"},
                       BrokenCase{"invalid/empty.obj", "too small"},
+                      // Assimp's glTF reader crashes on it: the child dies, the command says so.
+                      BrokenCase{VISTRADA_SOURCE_DIR "/tests/fuzz/regressions/model_import_assimp_segv.glb",
+                                 "model reader failed"},
                       BrokenCase{"truncated.glb", "GLTF"},
                       BrokenCase{"random.gltf", "cannot import"}),
     [](const auto& test) { return NameOf(test.param.model); });
