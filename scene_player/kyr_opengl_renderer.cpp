@@ -748,13 +748,7 @@ KyrMatrix4 CameraViewMatrix(const KyrCamera& camera) {
     const KyrVector3f b = -d;
     const KyrVector3f r = b.Cross(u);
     const KyrVector3f u2 = r.Cross(b);
-    KyrMatrix4 view;
-    const KyrVector3f rows[3] = {r, u2, b};
-    for (int i = 0; i < 3; ++i) {
-        view.m[i][0] = rows[i].x;
-        view.m[i][1] = rows[i].y;
-        view.m[i][2] = rows[i].z;
-    }
+    const KyrMatrix4 view = KyrMatrix4::FromTriple(KyrMatrix3::FromRows(r, u2, b), {}, 1.0f);
     KyrMatrix4 preliminary;
     if (camera.GetCameraType() == KyrCamera::TARGET) {
         const bool flip = camera.GetViewFlip();

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libsdl2-dev libepoxy-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libegl-dev
   libcli11-dev libpng-dev zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev
+  libassimp-dev assimp-testmodels
   libmpg123-dev libmp3lame-dev libimgui-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   g++-mingw-w64-i686

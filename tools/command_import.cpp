@@ -1,5 +1,8 @@
 // vistrada import DOC FILE... [-o OUT] [--new [WxH]] [--layers] [--plugins DIR]
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -18,6 +21,8 @@
 #include "scene_player/vantor_scene_importer.h"
 #include "tools/command.h"
 #include "tools/image_document.h"
+#include "tools/model_import/model_import_sandbox.h"
+#include "tools/model_import/scene_import.h"
 #include "tools/name_encoding.h"
 #include "tools/size_argument.h"
 #include "tools/tool_registry.h"
@@ -71,32 +76,26 @@ int check_images_exist(const std::vector<std::string>& images) {
 }
 
 // The image files a scene names that lie beside it and that the document
-// does not hold yet, imported into the document (the name is cut before
-// its second ".", as the player looks it up).
-int import_scene_images(ClassRegistry& registry, Document& document, const std::string& scene_path,
-                        VantorSceneImporterC& scene) {
-    DocumentFileImport files(document.file_list.get());
-    const std::filesystem::path folder = std::filesystem::path(scene_path).parent_path();
-    for (const std::string& name : scene.image_names()) {
-        const std::string file = FrameworkFileName(name);
-        if (file.empty() || files.find_file(file.c_str(), super_class::kImageImporter, {})) continue;
-        const std::filesystem::path path = folder / std::filesystem::path(file).filename();
-        std::error_code missing;
-        if (!std::filesystem::is_regular_file(path, missing)) {
-            std::fprintf(stderr, "vistrada import: warning: the scene's image '%s' is not beside it ('%s')\n",
-                         printable_name(file).c_str(), path.string().c_str());
-            continue;
-        }
-        std::string error;
-        FileHandle* added = import_file(registry, document, path.string(), error);
-        if (!added) return fail("import", "'" + path.string() + "'", error, kDataError);
+// does not hold yet, imported into the document.
+int import_images_beside_scene(ClassRegistry& registry, Document& document, const std::string& scene_path,
+                               VantorSceneImporterC& scene) {
+    const SceneImageImport images = import_scene_images(
+        registry, document, std::filesystem::path(scene_path).parent_path(), scene.image_names());
+    for (const auto& [file, path] : images.missing)
+        std::fprintf(stderr, "vistrada import: warning: the scene's image '%s' is not beside it ('%s')\n",
+                     printable_name(file).c_str(), path.c_str());
+    if (!images.failed.empty()) return fail("import", "an image of the scene", images.failed.front(), kDataError);
+    for (const auto& [added, path] : images.added) {
         Importable& importable = *added->get_importable();
         std::printf("[%d] %s \"%s\": %s\n", document.file_list->index_of(added), importable.get_class_name(),
                     printable_name(importable.get_filename()).c_str(), importable.get_info());
-        warn_about_texture(path.string(), importable);
+        warn_about_texture(path, importable);
     }
     return 0;
 }
+
+// The frame rate a converted model's timing is given in.
+constexpr int32_t kModelFrameRate = 30;
 
 // A scene layer shows the whole layout through the scene's first camera.
 void fit_scene_layer(Effect& effect, Document& document) {
@@ -105,6 +104,101 @@ void fit_scene_layer(Effect& effect, Document& document) {
     auto* size = static_cast<Vector2Parameter*>(
         player->get_gizmo(1)->find_parameter(VantorAttributesGizmo::kSize));
     size->set(0, {float(document.composition->get_layout_width()), float(document.composition->get_layout_height())});
+}
+
+// Imports one image or scene file, with the images a scene names, and its
+// layer when asked; `made` receives the file.
+int import_one(ClassRegistry& registry, Document& document, const std::string& path, bool layers, FileHandle** made) {
+    std::string error;
+    FileHandle* file = import_file(registry, document, path, error);
+    if (!file) return fail("import", "'" + path + "'", error, kDataError);
+    if (made) *made = file;
+    Importable& importable = *file->get_importable();
+    std::printf("[%d] %s \"%s\": %s\n", document.file_list->index_of(file), importable.get_class_name(),
+                printable_name(importable.get_filename()).c_str(), importable.get_info());
+    warn_about_texture(path, importable);
+    if (auto* scene = dynamic_cast<VantorSceneImporterC*>(&importable)) {
+        if (const int status = import_images_beside_scene(registry, document, path, *scene)) return status;
+        // Bound now, the images are what the scene's layer publishes.
+        scene->bind_images();
+    }
+    if (!layers) return 0;
+    Effect* shown = add_image_layer(registry, document, file, std::filesystem::path(path).filename().string());
+    if (!shown)
+        return fail("import", "cannot add a layer for '" + path + "'",
+                    std::string("no effect class shows \"") + importable.get_class_name() +
+                        "\" (its default effect is missing)",
+                    kDataError);
+    fit_scene_layer(*shown, document);
+    return 0;
+}
+
+// Whether an importer takes the file by its extension or its first bytes.
+bool is_known_to_importers(ClassRegistry& registry, const std::string& path) {
+    std::string ignored;
+    return choose_importer(registry, path, ignored) != nullptr;
+}
+
+// A folder of its own for one conversion, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vistrada-import-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The working directory for a while.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::filesystem::path& path) : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~WorkingDirectory() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+    }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+// A model (glTF, FBX, Collada, OBJ, ...) becomes a scene as `scene import`
+// makes it, written with its images into a scratch folder and imported from
+// there by their plain names, so that the document carries "model.scn" and
+// "model_texture0.png" rather than paths that are gone tomorrow.
+int import_model(ClassRegistry& registry, Document& document, const std::string& path, bool layers) {
+    ImportedModel model;
+    std::string error;
+    const auto work = [&path](ImportedModel& made, std::string& why) { return SceneImport::Import(path, {}, made, why); };
+    if (const int status = ModelImportSandbox::Run(work, {}, model, error))
+        return fail("import", "cannot import '" + path + "'", error, status);
+    model.summary.Print(stdout);
+    const ScratchFolder scratch;
+    if (scratch.path().empty())
+        return fail("import", "cannot make a scratch folder", std::strerror(errno), kCannotCreate);
+    const std::string scene_name = std::filesystem::path(path).stem().string() + ".scn";
+    if (const int status = SceneImport::Write(model, (scratch.path() / scene_name).string(), error))
+        return fail("import", "cannot convert '" + path + "'", error, status);
+    const WorkingDirectory inside(scratch.path());
+    FileHandle* file = nullptr;
+    if (const int status = import_one(registry, document, scene_name, layers, &file)) return status;
+    // The animation's length, as a scene exporter records it.
+    if (auto* scene = dynamic_cast<VantorSceneImporterC*>(file->get_importable()); scene && model.duration > 0.0f)
+        scene->set_timing(kModelFrameRate, 0, 0, int32_t(std::ceil(model.duration * float(kModelFrameRate))));
+    return 0;
 }
 
 int run_import(ImportOptions options) {
@@ -132,26 +226,10 @@ int run_import(ImportOptions options) {
     }
 
     for (const std::string& path : options.images) {
-        std::string error;
-        FileHandle* file = import_file(registry, document, path, error);
-        if (!file) return fail("import", "'" + path + "'", error, kDataError);
-        Importable& importable = *file->get_importable();
-        std::printf("[%d] %s \"%s\": %s\n", document.file_list->index_of(file), importable.get_class_name(),
-                    printable_name(importable.get_filename()).c_str(), importable.get_info());
-        warn_about_texture(path, importable);
-        if (auto* scene = dynamic_cast<VantorSceneImporterC*>(&importable)) {
-            if (const int status = import_scene_images(registry, document, path, *scene)) return status;
-            // Bound now, the images are what the scene's layer publishes.
-            scene->bind_images();
-        }
-        if (!options.layers) continue;
-        Effect* shown = add_image_layer(registry, document, file, std::filesystem::path(path).filename().string());
-        if (!shown)
-            return fail("import", "cannot add a layer for '" + path + "'",
-                        std::string("no effect class shows \"") + importable.get_class_name() +
-                            "\" (its default effect is missing)",
-                        kDataError);
-        fit_scene_layer(*shown, document);
+        const bool model = !is_known_to_importers(registry, path) && SceneImport::IsModelFile(path);
+        if (const int status = model ? import_model(registry, document, path, options.layers)
+                                     : import_one(registry, document, path, options.layers, nullptr))
+            return status;
     }
     return save_document_output("import", options.output.empty() ? options.document : options.output, document);
 }
@@ -161,19 +239,21 @@ int run_import(ImportOptions options) {
 void add_import_command(CLI::App& tool, int& status) {
     auto options = std::make_shared<ImportOptions>();
     CLI::App* command = add_command(
-        tool, "import", "add image and scene files to a document",
+        tool, "import", "add image, scene and model files to a document",
         "Imports each FILE into the document's file list, as the editor would, and\n"
         "writes the document back (or to OUT). The importer is chosen by the file's\n"
         "extension (\"VLM PNG Image\": png; \"VLM JPG Image\": jpg, jp2, jpc, j2k, j2c,\n"
         "jpx; \"VLM Vantor Scene\": vantor), else by its first bytes (PNG, JPEG, JP2 or\n"
         "JPEG 2000 code stream, a \"Lumen3D Version\" scene file). A scene brings the\n"
-        "image files it names that lie beside it. The file's bytes are kept inside\n"
-        "the document. Prints each new file's index and\n"
+        "image files it names that lie beside it. A model that Assimp reads (glTF,\n"
+        "FBX, Collada, OBJ, ...) is converted as 'scene import' converts it and\n"
+        "becomes the scene MODEL-STEM.scn with its images. The file's bytes are kept\n"
+        "inside the document. Prints each new file's index and\n"
         "info text, and warns of pictures the player cannot show in colour (grey\n"
         "pictures become alpha textures; 16-bit channels draw untextured). Nothing is\n"
         "written when any image fails to import.\n");
     command->add_option("DOC", options->document, "the document")->required();
-    command->add_option("FILE", options->images, "the image or scene files")->required();
+    command->add_option("FILE", options->images, "the image, scene or model files")->required();
     command->add_option("-o,--output", options->output, "write the document to OUT instead of DOC")
         ->option_text("OUT");
     command

@@ -10,6 +10,8 @@
 #include "effects/png_writer.h"
 #include "scene/core/kyr_stream.h"
 #include "tools/command.h"
+#include "tools/model_import/model_import_sandbox.h"
+#include "tools/model_import/scene_import.h"
 #include "tools/progress_bar.h"
 #include "tools/scene_renderer.h"
 #include "tools/scene_report.h"
@@ -43,6 +45,8 @@ struct SceneOptions {
     std::string camera, time, frames, background;
     int width = 640;
     int height = 480;
+    // scene import
+    ModelImportOptions model;
 };
 
 // More frames than this are surely a typing error.
@@ -167,6 +171,23 @@ int scene_resave(const SceneOptions& options) {
     return write_output(kCommand, options.output, bytes);
 }
 
+int scene_import(const SceneOptions& options) {
+    ImportedModel model;
+    std::string error;
+    const auto work = [&options](ImportedModel& made, std::string& why) {
+        return SceneImport::Import(options.input, options.model, made, why);
+    };
+    if (const int status = ModelImportSandbox::Run(work, {}, model, error))
+        return fail(kCommand, "cannot import '" + options.input + "'", error, status);
+    if (const int status = SceneImport::Write(model, options.output, error))
+        return fail(kCommand, "cannot write the scene", error, status);
+    if (options.as_json)
+        std::printf("%s\n", model.summary.ToJson().dump(2).c_str());
+    else
+        model.summary.Print(stdout);
+    return finish_standard_output(kCommand);
+}
+
 }  // namespace
 
 void add_scene_command(CLI::App& tool, int& status) {
@@ -232,6 +253,32 @@ void add_scene_command(CLI::App& tool, int& status) {
         ->option_text("OUT")
         ->required();
     render->callback([options, &status] { status = scene_render(*options); });
+
+    CLI::App* import = add_command(
+        *scene, "import", "convert a model (glTF, FBX, Collada, OBJ, ...) into a scene file",
+        "Reads MODEL with Assimp (any format it reads) and writes it as the scene file\n"
+        "SCENE: the node hierarchy with its names and transforms, meshes (triangles,\n"
+        "lines, points; normals made where the model has none), materials, the diffuse\n"
+        "texture, cameras, lights and the first animation as keyframe controllers. The\n"
+        "model is turned so that the player shows it as the modelling tool does (y up,\n"
+        "metres, not mirrored). Texture files are copied beside SCENE, textures\n"
+        "embedded in the model written there. A model without a camera gets one that\n"
+        "frames it, a model without lights a key and an ambient light. Prints what\n"
+        "was made and what was dropped, and why (docs/scene-import.md).\n",
+        "A model Assimp refuses or whose data are unusable exits 65 and writes nothing;\n"
+        "--tracks exits 69 when this build cannot make Rada tracks.\n");
+    import->add_option("MODEL", options->input, "the model file")->required();
+    import->add_option("-o,--output", options->output, "the scene file to write")->option_text("SCENE")->required();
+    import->add_option("--scale", options->model.scale, "scale on top of the model's unit (default 1)")
+        ->option_text("F")
+        ->check(CLI::PositiveNumber & CLI::Range(1e-6f, 1e6f));
+    import->add_option("--fps", options->model.fps, "the tick grid of --tracks, frames per second (default 30)")
+        ->option_text("N")
+        ->check(CLI::Range(1, 1000));
+    import->add_flag("--tracks", options->model.tracks,
+                     "node animations as Rada vector and quaternion tracks, to be re-keyed in the timeline");
+    import->add_flag("--json", options->as_json, "print the summary as one JSON object");
+    import->callback([options, &status] { status = scene_import(*options); });
 }
 
 }  // namespace vistrada::tools

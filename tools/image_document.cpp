@@ -17,6 +17,8 @@
 #include "player/float_parameters.h"
 #include "player/layer.h"
 #include "player/time_segment.h"
+#include "scene/core/host_context.h"
+#include "scene_player/document_file_import.h"
 #include "scene_player/vantor_scene_importer.h"
 
 namespace vistrada::tools {
@@ -87,6 +89,28 @@ FileHandle* import_file(ClassRegistry& registry, Document& document, const std::
     }
     made.release();
     return document.file_list->add_importable(importable, -1);
+}
+
+SceneImageImport import_scene_images(ClassRegistry& registry, Document& document, const std::filesystem::path& folder,
+                                     const std::vector<std::string>& image_names) {
+    SceneImageImport result;
+    DocumentFileImport files(document.file_list.get());
+    for (const std::string& name : image_names) {
+        const std::string file = FrameworkFileName(name);
+        if (file.empty() || files.find_file(file.c_str(), super_class::kImageImporter, {})) continue;
+        const std::filesystem::path path = folder / std::filesystem::path(file).filename();
+        std::error_code missing;
+        if (!std::filesystem::is_regular_file(path, missing)) {
+            result.missing.emplace_back(file, path.string());
+            continue;
+        }
+        std::string error;
+        if (FileHandle* added = import_file(registry, document, path.string(), error))
+            result.added.emplace_back(added, path.string());
+        else
+            result.failed.push_back("'" + path.string() + "': " + error);
+    }
+    return result;
 }
 
 Effect* add_image_layer(ClassRegistry& registry, Document& document, FileHandle* file, const std::string& name) {

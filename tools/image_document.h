@@ -2,7 +2,10 @@
 // optionally into layers that show them.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vistrada {
 class ClassRegistry;
@@ -26,6 +29,19 @@ PluginClass::ClassDescC* choose_importer(ClassRegistry& registry, const std::str
 // list (at the top level). Null, with `error` saying why, when the class
 // cannot be created or the import fails; the document is then unchanged.
 FileHandle* import_file(ClassRegistry& registry, Document& document, const std::string& path, std::string& error);
+
+// What importing the images a scene names from the files beside it did.
+struct SceneImageImport {
+    std::vector<std::pair<FileHandle*, std::string>> added;    // the file and its path
+    std::vector<std::pair<std::string, std::string>> missing;  // the image name and the path looked for
+    std::vector<std::string> failed;                           // "'path': why"
+};
+
+// Imports, for every image name, the file of that name (cut before its
+// second ".", as the player looks images up) in `folder`, unless the
+// document holds it already.
+SceneImageImport import_scene_images(ClassRegistry& registry, Document& document, const std::filesystem::path& folder,
+                                     const std::vector<std::string>& image_names);
 
 // Appends a layer named `name` holding the importable's default effect with
 // the file as its default file, positioned at the centre of the layout and

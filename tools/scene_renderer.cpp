@@ -73,19 +73,12 @@ struct SceneFileRenderer::State {
 
     // Imports every image the scene names that has a file beside the scene.
     void ImportImages(const std::filesystem::path& folder) {
-        std::set<std::string> seen;
-        for (int i = 0; i < stream->GetRegisteredCount(); ++i) {
-            auto* image = KyrCast<KyrImage>(stream->GetRegisteredAt(i));
-            if (!image || !image->GetName()) continue;
-            const std::string file = FrameworkFileName(image->GetName());
-            if (file.empty() || !seen.insert(file).second) continue;
-            const std::filesystem::path path = folder / std::filesystem::path(file).filename();
-            std::error_code ignored;
-            if (!std::filesystem::is_regular_file(path, ignored)) continue;
-            std::string error;
-            if (!import_file(registry, *document, path.string(), error))
-                std::fprintf(stderr, "vistrada scene: %s\n", error.c_str());
-        }
+        std::vector<std::string> names;
+        for (int i = 0; i < stream->GetRegisteredCount(); ++i)
+            if (auto* image = KyrCast<KyrImage>(stream->GetRegisteredAt(i)); image && image->GetName())
+                names.push_back(image->GetName());
+        for (const std::string& failure : import_scene_images(registry, *document, folder, names).failed)
+            std::fprintf(stderr, "vistrada scene: %s\n", failure.c_str());
     }
 };
 

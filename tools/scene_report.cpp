@@ -14,6 +14,9 @@
 #include "scene/core/kyr_object.h"
 #include "scene/states/kyr_render_state.h"
 #include "scene/core/kyr_stream.h"
+#include "scene/geometry/kyr_polyline.h"
+#include "scene/geometry/kyr_polypoint.h"
+#include "scene/geometry/kyr_tri_mesh.h"
 #include "scene/textures/kyr_texture.h"
 #include "scene/states/kyr_texture_state.h"
 #include "tools/name_encoding.h"
@@ -124,6 +127,28 @@ Json fields_json(const KyrObject& object, const Index& index) {
     return fields.empty() ? Json(nullptr) : fields;
 }
 
+// A spatial's local transform, to compare with the model it came from.
+Json local_json(const KyrSpatial& spatial) {
+    const KyrTransformLayer& local = spatial.Local();
+    return {{"translation", vector_json(local.translate.x, local.translate.y, local.translate.z)},
+            {"rotation", Json::array({local.rotate.w, local.rotate.x, local.rotate.y, local.rotate.z})},
+            {"scale", vector_json(local.scale.x, local.scale.y, local.scale.z)}};
+}
+
+// A geometry's figures: vertices and triangles, segments or points.
+Json geometry_json(const KyrGeometry& geometry) {
+    Json figures = {{"vertices", geometry.GetVertexQuantity()}};
+    if (const auto* mesh = KyrCast<KyrTriMesh>(&geometry)) {
+        figures["triangles"] = mesh->GetTriangleQuantity();
+    } else if (const auto* line = KyrCast<KyrPolyline>(&geometry)) {
+        const int32_t drawn = line->GetActiveQuantity();
+        figures["segments"] = drawn < 2 ? 0 : drawn - 1 + (line->IsClosed() ? 1 : 0);
+    } else if (const auto* points = KyrCast<KyrPolypoint>(&geometry)) {
+        figures["points"] = points->GetActiveQuantity();
+    }
+    return figures;
+}
+
 }  // namespace
 
 nlohmann::ordered_json scene_to_json(KyrStream& stream, const std::string& path) {
@@ -154,6 +179,8 @@ nlohmann::ordered_json scene_to_json(KyrStream& stream, const std::string& path)
         entry["id"] = objects[i]->GetID();
         entry["references"] = saved && i < references.size() ? nlohmann::ordered_json(references[i])
                                                                : nlohmann::ordered_json::array();
+        if (const auto* spatial = KyrCast<KyrSpatial>(objects[i])) entry["local"] = local_json(*spatial);
+        if (const auto* geometry = KyrCast<KyrGeometry>(objects[i])) entry["geometry"] = geometry_json(*geometry);
         Json fields = fields_json(*objects[i], index);
         if (!fields.is_null()) entry["fields"] = std::move(fields);
         list.push_back(entry);

@@ -77,6 +77,20 @@ struct KyrMatrix3 {
     float m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
     static KyrMatrix3 Identity() { return {}; }
+    // The matrix whose rows (columns) are the three vectors.
+    static KyrMatrix3 FromRows(const KyrVector3f& r0, const KyrVector3f& r1, const KyrVector3f& r2) {
+        KyrMatrix3 m;
+        const KyrVector3f* rows[3] = {&r0, &r1, &r2};
+        for (int r = 0; r < 3; ++r) {
+            m.m[r][0] = rows[r]->x;
+            m.m[r][1] = rows[r]->y;
+            m.m[r][2] = rows[r]->z;
+        }
+        return m;
+    }
+    static KyrMatrix3 FromColumns(const KyrVector3f& c0, const KyrVector3f& c1, const KyrVector3f& c2) {
+        return FromRows(c0, c1, c2).Transpose();
+    }
     // R(q), not normalised (see the file comment).
     static KyrMatrix3 Rotation(const KyrQuaternion& q);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <bit>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -304,6 +305,11 @@ bool KyrStream::CheckLists() {
 // ---- Saving ----------------------------------------------------------------
 
 bool KyrStream::SaveBuffer(std::vector<uint8_t>& body) {
+    body.clear();
+    return SaveAfter(body);
+}
+
+bool KyrStream::SaveAfter(std::vector<uint8_t>& bytes) {
     RegisterAll();
     int64_t total = 13 * int64_t{GetObjectCount()};
     for (const KyrObject* object : registered_) total += object->DiskUsed();
@@ -311,8 +317,12 @@ bool KyrStream::SaveBuffer(std::vector<uint8_t>& body) {
         ClearRegistration();
         return false;
     }
-    std::vector<uint8_t> buffer(static_cast<size_t>(total));
-    write_buffer_ = buffer.data();
+    // The body goes straight after what the bytes hold already (a file's
+    // header): no second copy of a large scene.
+    const size_t start = bytes.size();
+    std::vector<uint8_t> buffer = std::move(bytes);
+    buffer.resize(start + static_cast<size_t>(total));
+    write_buffer_ = buffer.data() + start;
     size_ = total;
     position_ = 0;
     write_error_ = false;
@@ -327,16 +337,14 @@ bool KyrStream::SaveBuffer(std::vector<uint8_t>& body) {
     saving_object_ = nullptr;
     write_buffer_ = nullptr;
     ClearRegistration();
-    if (ok) body = std::move(buffer);
+    buffer.resize(ok ? buffer.size() : start);
+    bytes = std::move(buffer);
     return ok;
 }
 
 bool KyrStream::SaveBytes(std::vector<uint8_t>& bytes) {
-    std::vector<uint8_t> body;
-    if (!SaveBuffer(body)) return false;
     bytes.assign(kHeader, kHeader + kHeaderSize);
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    return true;
+    return SaveAfter(bytes);
 }
 
 bool KyrStream::SaveFile(const char* path) {
@@ -602,6 +610,23 @@ void KyrStream::WriteUInt(uint32_t value) {
 }
 
 void KyrStream::WriteInt(int32_t value) { WriteUInt(static_cast<uint32_t>(value)); }
+
+void KyrStream::WriteWords(const void* words, size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count > SIZE_MAX / 4) {
+            write_error_ = true;
+            return;
+        }
+        WriteBytes(words, count * 4);
+    } else {
+        const auto* bytes = static_cast<const uint8_t*>(words);
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t word;
+            std::memcpy(&word, bytes + i * 4, 4);
+            WriteUInt(word);
+        }
+    }
+}
 
 void KyrStream::WriteFloat(float value) {
     uint32_t bits;

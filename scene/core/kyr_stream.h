@@ -213,6 +213,8 @@ public:
     void WriteQuaternion(const KyrQuaternion& q);
     void WriteColor(const KyrColorRGB& c);
     void WriteSphere(const KyrSphere& s);
+    // `count` 32-bit words (integers or floats) at once, little-endian.
+    void WriteWords(const void* words, size_t count);
     // A reference: the link id of the object (see GetLinkId).
     void WriteLink(const KyrObject* object);
 
@@ -231,6 +233,8 @@ private:
     };
 
     void RecordReference(KyrStreamLink& link, KyrObject* to, KyrRefBase& field);
+    // Appends the body to `bytes`; on failure they keep what they held.
+    bool SaveAfter(std::vector<uint8_t>& bytes);
     bool Fail(uint32_t status, std::string why);
     bool CheckLoadedGraph();
     bool CheckLists();

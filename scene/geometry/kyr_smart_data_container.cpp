@@ -29,10 +29,6 @@ void ReadElement(KyrStream& stream, KyrVector2f& value) { value = stream.ReadVec
 void ReadElement(KyrStream& stream, KyrVector3f& value) { value = stream.ReadVector3(); }
 void ReadElement(KyrStream& stream, KyrColorRGB& value) { value = stream.ReadColor(); }
 
-void WriteElement(KyrStream& stream, uint32_t value) { stream.WriteUInt(value); }
-void WriteElement(KyrStream& stream, const KyrVector2f& value) { stream.WriteVector2(value); }
-void WriteElement(KyrStream& stream, const KyrVector3f& value) { stream.WriteVector3(value); }
-void WriteElement(KyrStream& stream, const KyrColorRGB& value) { stream.WriteColor(value); }
 
 std::string FormatElement(uint32_t value) { return string_printf("%u", value); }
 std::string FormatElement(const KyrVector2f& value) { return FormatVector(value); }
@@ -125,7 +121,9 @@ template <class Element>
 void KyrSmartArrayDataContainer<Element>::Save(KyrStream& stream) {
     KyrObject::Save(stream);
     stream.WriteInt(GetQuantity());
-    for (const Element& element : elements_) WriteElement(stream, element);
+    // Every element kind is a run of 32-bit words: written as one block.
+    static_assert(sizeof(Element) % 4 == 0);
+    stream.WriteWords(elements_.data(), elements_.size() * (sizeof(Element) / 4));
 }
 
 template <class Element>
