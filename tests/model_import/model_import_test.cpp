@@ -434,8 +434,16 @@ INSTANTIATE_TEST_SUITE_P(Samples, ModelFormats,
 
 struct BrokenCase {
     const char* model;  // relative to the test models, or a file made here
-    const char* reason;
+    const char* reason;  // a part of the message; "a|b" takes either
 };
+
+bool NamesTheReason(const std::string& message, const std::string& reasons) {
+    size_t start = 0;
+    for (size_t bar; (bar = reasons.find('|', start)) != std::string::npos; start = bar + 1) {
+        if (message.find(reasons.substr(start, bar - start)) != std::string::npos) return true;
+    }
+    return message.find(reasons.substr(start)) != std::string::npos;
+}
 
 class BrokenModels : public ::testing::TestWithParam<BrokenCase> {};
 
@@ -456,7 +464,7 @@ TEST_P(BrokenModels, AreRefusedCleanly) {
     }
     const testing::ToolResult result = RunTool("scene import " + model + " -o " + dir.file("out/x.scn"));
     EXPECT_EQ(result.status, 65) << result.out;
-    EXPECT_NE(result.out.find(GetParam().reason), std::string::npos) << result.out;
+    EXPECT_TRUE(NamesTheReason(result.out, GetParam().reason)) << result.out;
     EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
 }
 
@@ -468,7 +476,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"glTF2/BoxWithInfinites-glTF-Binary/BoxWithInfinites.glb", "not a finite number"},
                       BrokenCase{"glTF2/MissingBin/BoxTextured.gltf", "BoxTextured0.bin"},
                       BrokenCase{"glTF2/SchemaFailures/sceneWrongType.gltf", "scene"},
-                      BrokenCase{"invalid/OutOfMemory.off", "memory"},
+                      // Where the allocator returns null instead of failing (as under the
+                      // address sanitizer), Assimp's validation finds the missing indices.
+                      BrokenCase{"invalid/OutOfMemory.off", "memory|Validation failed"},
                       BrokenCase{"invalid/malformed.obj", "face index"},
                       BrokenCase{"invalid/empty.obj", "too small"},
                       // Assimp's glTF reader crashes on it: the child dies, the command says so.
