@@ -22,8 +22,6 @@ namespace {
 
 using vistrada::RgbPicture;
 
-constexpr double kPi = 3.14159265358979;
-
 bool write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
