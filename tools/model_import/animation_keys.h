@@ -1,0 +1,69 @@
+// The keys of an Assimp animation channel as the converters use them: in
+// seconds, in rising order, and sampled at any time between them.
+#pragma once
+
+#include <assimp/anim.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "scene/core/kyr_math.h"
+
+namespace vistrada::tools {
+
+// Assimp gives key times in ticks; 0 ticks per second means "unknown", which
+// its own readers take as 25.
+inline double SecondsPerTick(const aiAnimation& animation) {
+    return animation.mTicksPerSecond > 0.0 ? 1.0 / animation.mTicksPerSecond : 1.0 / 25.0;
+}
+
+// One channel's keys in seconds, each value made by `convert` from Assimp's
+// key and the values so far. Key times must rise for the controllers'
+// search: keys out of order or at a repeated time are left out.
+template <class Value, class AiKey, class Convert>
+void CollectKeys(const AiKey* keys, unsigned count, double seconds_per_tick, std::vector<float>& times,
+                 std::vector<Value>& values, Convert convert) {
+    for (unsigned k = 0; k < count; ++k) {
+        const float seconds = float(keys[k].mTime * seconds_per_tick);
+        if (!std::isfinite(seconds) || (!times.empty() && !(seconds > times.back()))) continue;
+        times.push_back(seconds);
+        values.push_back(convert(keys[k].mValue, values));
+    }
+}
+
+// Where `seconds` falls among rising key times: the key before it and how far
+// on towards the next (0 before the first key, 1 after the last).
+struct KeySpan {
+    size_t before = 0;
+    float along = 0.0f;
+};
+
+inline KeySpan FindSpan(const std::vector<float>& times, float seconds) {
+    if (times.empty() || !(seconds > times.front())) return {};
+    for (size_t k = 1; k < times.size(); ++k)
+        if (seconds < times[k]) return {k - 1, (seconds - times[k - 1]) / (times[k] - times[k - 1])};
+    return {times.size() - 1, 0.0f};
+}
+
+// The time of frame `frame` of `fps` frames per second as a float no earlier
+// than the exact time: the player truncates a key's time to its ticks, and a
+// float a hair early would fall a tick before its grid slot.
+inline float GridTime(long frame, int fps) {
+    const double exact = double(frame) / double(fps);
+    float seconds = float(exact);
+    if (double(seconds) < exact) seconds = std::nextafter(seconds, INFINITY);
+    return seconds;
+}
+
+// The last frame of `fps` frames per second that an animation of `duration`
+// seconds needs: its end, or the first frame after it.
+inline long LastGridFrame(float duration, int fps) {
+    const double frames = std::ceil(double(duration) * double(fps) - 1e-6);
+    // Not a number, or no time at all: frame 0 alone; absurd lengths stop
+    // short of overflowing (the callers refuse them).
+    if (!(frames > 0.0)) return 0;
+    return frames < 1e15 ? long(frames) : long(1e15);
+}
+
+}  // namespace vistrada::tools
