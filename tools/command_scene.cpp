@@ -274,7 +274,8 @@ void add_scene_command(CLI::App& tool, int& status) {
     import->add_option("--scale", options->model.scale, "scale on top of the model's unit (default 1)")
         ->option_text("F")
         ->check(CLI::PositiveNumber & CLI::Range(1e-6f, 1e6f));
-    import->add_option("--fps", options->model.fps, "the time grid of the keys of --tracks and of morph tracks, frames per second (default 30)")
+    import->add_option("--fps", options->model.fps,
+                       "the time grid of the keys of --tracks and of morph tracks, frames per second (default 30)")
         ->option_text("N")
         ->check(CLI::Range(1, 1000));
     import->add_flag("--tracks", options->model.tracks,

@@ -130,9 +130,9 @@ void AnimationConverter::ConvertKeyframes(const aiAnimation& animation) {
 
 void AnimationConverter::ConvertTracks(const aiAnimation& animation, int fps) {
     const TrackConverter tracks(SecondsPerTick(animation), out_.duration, fps);
-    if (const std::string why = tracks.TooLong(); !why.empty()) {
+    if (const std::string why = tracks.TooLarge(animation.mNumChannels); !why.empty()) {
         out_.summary.Drop("animation '" + ModelObjectName(animation.mName.C_Str(), "animation 0") + "' as Rada tracks",
-                          why);
+                          why + "; converted as keyframe controllers");
         ConvertKeyframes(animation);
         return;
     }

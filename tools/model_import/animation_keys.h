@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "scene/core/kyr_math.h"
@@ -41,9 +42,9 @@ struct KeySpan {
 
 inline KeySpan FindSpan(const std::vector<float>& times, float seconds) {
     if (times.empty() || !(seconds > times.front())) return {};
-    for (size_t k = 1; k < times.size(); ++k)
-        if (seconds < times[k]) return {k - 1, (seconds - times[k - 1]) / (times[k] - times[k - 1])};
-    return {times.size() - 1, 0.0f};
+    const size_t next = size_t(std::upper_bound(times.begin(), times.end(), seconds) - times.begin());
+    if (next == times.size()) return {times.size() - 1, 0.0f};
+    return {next - 1, (seconds - times[next - 1]) / (times[next] - times[next - 1])};
 }
 
 // The time of frame `frame` of `fps` frames per second as a float no earlier
@@ -64,6 +65,24 @@ inline long LastGridFrame(float duration, int fps) {
     // short of overflowing (the callers refuse them).
     if (!(frames > 0.0)) return 0;
     return frames < 1e15 ? long(frames) : long(1e15);
+}
+
+// Sampling an animation on a frame grid makes frames × values per frame
+// keys: beyond this many the sampling is refused rather than filling memory.
+constexpr double kMaxSampledValues = double(1 << 22);
+
+// The values sampled at every frame of `fps` frames per second for
+// `duration` seconds, `values_per_frame` a frame.
+inline double SampledValues(float duration, int fps, double values_per_frame) {
+    return std::isfinite(duration) ? (double(LastGridFrame(duration, fps)) + 1.0) * values_per_frame : INFINITY;
+}
+
+// Why that many values, after `already` sampled, are too many; empty when
+// they are not.
+inline std::string SamplingTooLarge(float duration, int fps, double values_per_frame, double already = 0.0) {
+    if (already + SampledValues(duration, fps, values_per_frame) <= kMaxSampledValues) return {};
+    return "at " + std::to_string(fps) + " frames per second it needs more than " +
+           std::to_string(long(kMaxSampledValues)) + " sampled values";
 }
 
 }  // namespace vistrada::tools

@@ -12,7 +12,6 @@
 #include "scene/geometry/kyr_smart_data_container.h"
 #include "tools/model_import/animation_keys.h"
 #include "tools/model_import/import_summary.h"
-#include "tools/model_import/track_converter.h"
 
 namespace vistrada::tools {
 
@@ -32,12 +31,12 @@ struct WeightKeys {
 
 WeightKeys CollectWeights(const aiMeshMorphAnim& channel, unsigned targets, double seconds_per_tick) {
     WeightKeys keys;
-    for (unsigned k = 0; k < channel.mNumKeys; ++k) {
+    for (unsigned k = 0; channel.mKeys && k < channel.mNumKeys; ++k) {
         const aiMeshMorphKey& key = channel.mKeys[k];
         const float seconds = float(key.mTime * seconds_per_tick);
         if (!std::isfinite(seconds) || (!keys.times.empty() && !(seconds > keys.times.back()))) continue;
         std::vector<float> weights(targets, 0.0f);
-        for (unsigned i = 0; i < key.mNumValuesAndWeights; ++i)
+        for (unsigned i = 0; key.mValues && key.mWeights && i < key.mNumValuesAndWeights; ++i)
             if (key.mValues[i] < targets && std::isfinite(key.mWeights[i])) weights[key.mValues[i]] = float(key.mWeights[i]);
         keys.times.push_back(seconds);
         keys.weights.push_back(std::move(weights));
@@ -78,7 +77,8 @@ bool MorphConverter::Attach(const aiMesh& mesh, const std::string& name, const a
     std::string why = Misfit(mesh);
     const WeightKeys keys = channel ? CollectWeights(*channel, mesh.mNumAnimMeshes, seconds_per_tick_) : WeightKeys{};
     if (why.empty() && keys.times.empty()) why = "no animation weighs them";
-    if (why.empty()) why = TrackConverter(seconds_per_tick_, duration_, fps_).TooLong();
+    const double weights_per_frame = double(mesh.mNumAnimMeshes) + 1.0;
+    if (why.empty()) why = SamplingTooLarge(duration_, fps_, weights_per_frame, sampled_);
     if (!why.empty()) {
         summary_.Drop(what, why + "; the mesh keeps its base shape");
         return false;
@@ -101,6 +101,7 @@ bool MorphConverter::Attach(const aiMesh& mesh, const std::string& name, const a
         raw.push_back(std::move(key));
     }
     morph->SetRawKeys(std::move(raw));
+    sampled_ += SampledValues(duration_, fps_, weights_per_frame);
     morph->ComputeTimeRange();
     geometry.AttachController(morph.Get());
     return true;

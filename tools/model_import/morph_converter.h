@@ -40,6 +40,7 @@ private:
     float duration_;
     int fps_;
     ImportSummary& summary_;
+    double sampled_ = 0.0;  // weights sampled for the meshes so far
 };
 
 }  // namespace vistrada::tools

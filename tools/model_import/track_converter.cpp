@@ -96,11 +96,9 @@ KyrQuaternionRadaController* RotationTrack(const aiNodeAnim& channel, double sec
 
 }  // namespace
 
-std::string TrackConverter::TooLong() const {
-    if (!std::isfinite(duration_) || LastGridFrame(duration_, fps_) + 1 > kMaxFrames)
-        return "at " + std::to_string(fps_) + " frames per second it has more than " + std::to_string(kMaxFrames) +
-               " frames; converted as keyframe controllers";
-    return {};
+std::string TrackConverter::TooLarge(unsigned channels) const {
+    // Up to three tracks of three values (a rotation: four) per channel.
+    return SamplingTooLarge(duration_, fps_, 10.0 * double(channels));
 }
 
 int TrackConverter::Attach(const aiNodeAnim& channel, KyrNode& node) const {

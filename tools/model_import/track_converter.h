@@ -23,15 +23,12 @@ namespace vistrada::tools {
 
 class TrackConverter {
 public:
-    // More frames than this make a track too long to keep one key per frame.
-    static constexpr long kMaxFrames = 1L << 16;
-
     // `seconds_per_tick` of the channel's keys; `duration` in seconds.
     TrackConverter(double seconds_per_tick, float duration, int fps)
         : seconds_per_tick_(seconds_per_tick), duration_(duration), fps_(fps) {}
 
-    // Empty when the animation fits the frame limit, else why not.
-    std::string TooLong() const;
+    // Empty when `channels` channels can be sampled, else why not.
+    std::string TooLarge(unsigned channels) const;
     // The tracks of the channel on `node`; how many were attached.
     int Attach(const aiNodeAnim& channel, KyrNode& node) const;
 
