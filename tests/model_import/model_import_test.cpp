@@ -538,7 +538,7 @@ TEST_P(MisfitDeformations, AreDroppedWithTheirReason) {
     mesh->mFaces[0].mNumIndices = 3;
     mesh->mFaces[0].mIndices = new unsigned[3]{0, 1, 2};
     mesh->mNumBones = unsigned(c.bones.size());
-    mesh->mBones = new aiBone*[c.bones.size()];
+    if (!c.bones.empty()) mesh->mBones = new aiBone*[c.bones.size()];
     for (size_t b = 0; b < c.bones.size(); ++b) {
         auto* bone = mesh->mBones[b] = new aiBone();
         bone->mName = c.bones[b];
