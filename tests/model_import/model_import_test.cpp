@@ -27,6 +27,7 @@
 #include "scene/geometry/kyr_tri_mesh.h"
 #include "scene/nodes/kyr_node.h"
 #include "tests/support/run_tool.h"
+#include "tools/model_import/animation_keys.h"
 #include "tools/model_import/model_converter.h"
 #include "tests/support/temp_dir.h"
 
@@ -398,6 +399,26 @@ TEST(ModelAnimation, TracksMoveTheNodeAsItsKeysSay) {
     ASSERT_EQ(info.status, 0) << info.out;
     EXPECT_TRUE(Json::parse(info.out)["counts"].contains("KyrQuaternionRadaController")) << info.out;
     ExpectRotationFollowsKeys(dir.file("tracks.scn"), TrackKeyRotation(30));
+}
+
+// Every frame's key time lands exactly on its slot of a document grid with
+// that many slots a second, as the player converts it (seconds × 1024
+// frames at 1024 a second, times its ticks a second, truncated), including
+// rates whose frame times no float holds exactly.
+TEST(ModelAnimation, GridTimesFallOnTheirSlots) {
+    struct Grid {
+        int fps;
+        double ticks_per_second;  // 256 × BPM × beat division / 60
+        int32_t step;             // 512 / (time value × beat division)
+    };
+    for (const Grid& grid : {Grid{30, 3840.0, 128}, Grid{32, 2048.0, 64}, Grid{25, 3200.0, 128},
+                             Grid{60, 3840.0, 64}, Grid{128, 2048.0, 16}}) {
+        for (long frame = 0; frame <= 20000; ++frame) {
+            const double frames = double(tools::GridTime(frame, grid.fps)) * 1024.0;
+            const auto ticks = int64_t(std::trunc(frames / 1024.0 * grid.ticks_per_second));
+            ASSERT_EQ(ticks, int64_t(frame) * grid.step) << grid.fps << " fps, frame " << frame;
+        }
+    }
 }
 
 // The arrow whose node "arrow" moves from x = 0 at second 0 to x = 0.5 at
