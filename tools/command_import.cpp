@@ -1,4 +1,5 @@
 // vistrada import DOC FILE... [-o OUT] [--new [WxH]] [--layers] [--plugins DIR]
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "player/image_importable.h"
 #include "player/importable.h"
 #include "player/composition.h"
+#include "player/time_context.h"
 #include "player/effect.h"
 #include "player/float_parameters.h"
 #include "player/gizmo.h"
@@ -39,6 +41,8 @@ struct ImportOptions {
     bool create = false;
     int width = 640, height = 480;
     bool layers = false;
+    bool tracks = false;
+    int fps = 0;  // 0: the document's time grid
 };
 
 // The player keeps textures of 1 byte per pixel as alpha and draws those of
@@ -96,6 +100,16 @@ int import_images_beside_scene(ClassRegistry& registry, Document& document, cons
 
 // The frame rate a converted model's timing is given in.
 constexpr int32_t kModelFrameRate = 30;
+
+// Slots per second of the composition's time grid (512 / (time value × beat
+// division) ticks apart), when a whole number; else the converter's default.
+int grid_frames_per_second(const Composition& composition) {
+    const int64_t divisor = int64_t(composition.get_time_value()) * composition.get_beat_division();
+    const int64_t step = std::max<int64_t>(1, divisor > 0 ? 512 / divisor : 1);
+    const double slots = ticks_per_second(composition.get_bpm(), composition.get_beat_division()) / double(step);
+    const bool whole = slots >= 1.0 && slots <= 1000.0 && slots == std::floor(slots);
+    return whole ? int(slots) : ModelImportOptions().fps;
+}
 
 // A scene layer shows the whole layout through the scene's first camera.
 void fit_scene_layer(Effect& effect, Document& document) {
@@ -179,10 +193,15 @@ private:
 // makes it, written with its images into a scratch folder and imported from
 // there by their plain names, so that the document carries "model.scn" and
 // "model_texture0.png" rather than paths that are gone tomorrow.
-int import_model(ClassRegistry& registry, Document& document, const std::string& path, bool layers) {
+int import_model(ClassRegistry& registry, Document& document, const std::string& path, const ImportOptions& options) {
     ImportedModel model;
     std::string error;
-    const auto work = [&path](ImportedModel& made, std::string& why) { return SceneImport::Import(path, {}, made, why); };
+    ModelImportOptions conversion;
+    conversion.tracks = options.tracks;
+    conversion.fps = options.fps ? options.fps : grid_frames_per_second(*document.composition);
+    const auto work = [&path, &conversion](ImportedModel& made, std::string& why) {
+        return SceneImport::Import(path, conversion, made, why);
+    };
     if (const int status = ModelImportSandbox::Run(work, {}, model, error))
         return fail("import", "cannot import '" + path + "'", error, status);
     model.summary.Print(stdout);
@@ -194,7 +213,7 @@ int import_model(ClassRegistry& registry, Document& document, const std::string&
         return fail("import", "cannot convert '" + path + "'", error, status);
     const WorkingDirectory inside(scratch.path());
     FileHandle* file = nullptr;
-    if (const int status = import_one(registry, document, scene_name, layers, &file)) return status;
+    if (const int status = import_one(registry, document, scene_name, options.layers, &file)) return status;
     // The animation's length, as a scene exporter records it.
     if (auto* scene = dynamic_cast<VantorSceneImporterC*>(file->get_importable()); scene && model.duration > 0.0f)
         scene->set_timing(kModelFrameRate, 0, 0, int32_t(std::ceil(model.duration * float(kModelFrameRate))));
@@ -227,7 +246,7 @@ int run_import(ImportOptions options) {
 
     for (const std::string& path : options.images) {
         const bool model = !is_known_to_importers(registry, path) && SceneImport::IsModelFile(path);
-        if (const int status = model ? import_model(registry, document, path, options.layers)
+        if (const int status = model ? import_model(registry, document, path, options)
                                      : import_one(registry, document, path, options.layers, nullptr))
             return status;
     }
@@ -266,6 +285,14 @@ void add_import_command(CLI::App& tool, int& status) {
                       "also add one layer per file, after the existing ones, holding its default effect "
                       "centred on the layout for the whole composition (\"VLM Simple Image\" for an image; "
                       "\"VLM Vantor Player\" for a scene, over the whole layout through its first camera)");
+    command->add_flag("--tracks", options->tracks,
+                      "a model's node animations as Rada tracks that the timeline can re-key (as 'scene import "
+                      "--tracks')");
+    command->add_option("--fps", options->fps,
+                        "the time grid of a model's tracks, frames per second (default: the document's grid when "
+                        "it has a whole number of slots a second, else 30)")
+        ->option_text("N")
+        ->check(CLI::Range(1, 1000));
     add_plugins_option(*command, options->plugins);
     command->callback([options, &status] { status = run_import(*options); });
 }

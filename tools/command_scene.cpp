@@ -259,12 +259,14 @@ void add_scene_command(CLI::App& tool, int& status) {
         "Reads MODEL with Assimp (any format it reads) and writes it as the scene file\n"
         "SCENE: the node hierarchy with its names and transforms, meshes (triangles,\n"
         "lines, points; normals made where the model has none), materials, the diffuse\n"
-        "texture, cameras, lights and the first animation as keyframe controllers. The\n"
-        "model is turned so that the player shows it as the modelling tool does (y up,\n"
-        "metres, not mirrored). Texture files are copied beside SCENE, textures\n"
-        "embedded in the model written there. A model without a camera gets one that\n"
-        "frames it, a model without lights a key and an ambient light. Prints what\n"
-        "was made and what was dropped, and why (docs/scene-import.md).\n",
+        "texture, cameras, lights, the first animation as keyframe controllers (with\n"
+        "--tracks as Rada tracks on a grid of --fps frames a second), skins and morph\n"
+        "targets. The model is turned so that the player shows it as the modelling\n"
+        "tool does (y up, metres, not mirrored). Texture files are copied beside\n"
+        "SCENE, textures embedded in the model written there. A model without a\n"
+        "camera gets one that frames it, a model without lights a key and an ambient\n"
+        "light. Prints what was made and what was dropped, and why\n"
+        "(docs/scene-import.md).\n",
         "A model Assimp refuses or whose data are unusable exits 65 and writes nothing;\n"
         "--tracks exits 69 when this build cannot make Rada tracks.\n");
     import->add_option("MODEL", options->input, "the model file")->required();
@@ -272,7 +274,8 @@ void add_scene_command(CLI::App& tool, int& status) {
     import->add_option("--scale", options->model.scale, "scale on top of the model's unit (default 1)")
         ->option_text("F")
         ->check(CLI::PositiveNumber & CLI::Range(1e-6f, 1e6f));
-    import->add_option("--fps", options->model.fps, "the tick grid of --tracks, frames per second (default 30)")
+    import->add_option("--fps", options->model.fps,
+                       "the time grid of the keys of --tracks and of morph tracks, frames per second (default 30)")
         ->option_text("N")
         ->check(CLI::Range(1, 1000));
     import->add_flag("--tracks", options->model.tracks,

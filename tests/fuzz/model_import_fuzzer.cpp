@@ -1,6 +1,7 @@
 // libFuzzer target: a model in memory, in the formats demo makers exchange
 // (the first byte picks glTF binary, glTF, OBJ, Collada or FBX as the
-// format hint, the rest is the file), through Assimp's read with its
+// format hint, and whether node animations become Rada tracks; the rest is
+// the file), through Assimp's read with its
 // validation and our conversion and save. Whatever the bytes, the import
 // must succeed or fail with a reason, never crash or read out of bounds;
 // what it makes must load again as a scene.
@@ -23,9 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vistrada;
     if (size < 1) return 0;
     const std::string format = kFormats[data[0] % std::size(kFormats)];
+    tools::ModelImportOptions options;
+    options.tracks = data[0] / std::size(kFormats) % 2 == 1;
     tools::ImportedModel model;
     std::string error;
-    const int status = tools::SceneImport::ImportMemory(std::span(data + 1, size - 1), format, {}, model, error);
+    const int status = tools::SceneImport::ImportMemory(std::span(data + 1, size - 1), format, options, model, error);
     if (status != 0) {
         if (error.empty()) std::abort();  // a refusal always says why
         return 0;

@@ -1,6 +1,7 @@
 // Writes the model fuzzer's seeds into a folder: small models of Debian's
 // assimp-testmodels (a box in each format, a skinned and a morphing glTF
-// with their data inside), each behind the byte that picks its format.
+// with their data inside), each behind the byte that picks its format (the
+// skinned one also with its animation as Rada tracks).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,11 +15,12 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path models = "/usr/share/assimp/models";
     struct Seed {
-        char format;  // the fuzzer's format index
+        char format;  // the fuzzer's format index; plus 5: with Rada tracks
         const char* path;
     };
     const Seed seeds[] = {{0, "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"},
                           {1, "glTF2/simple_skin/simple_skin.gltf"},
+                          {6, "glTF2/simple_skin/simple_skin.gltf"},
                           {1, "glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf"},
                           {2, "OBJ/box.obj"},
                           {2, "OBJ/testmixed.obj"},

@@ -20,11 +20,15 @@
 #include <vector>
 
 #include "effects/png_writer.h"
+#include "scene/animation/kyr_quaternion_rada_controller.h"
 #include "scene/core/kyr_factory_registry.h"
+#include "scene/core/kyr_spatial.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/geometry/kyr_tri_mesh.h"
 #include "scene/nodes/kyr_node.h"
 #include "tests/support/run_tool.h"
+#include "tools/model_import/animation_keys.h"
+#include "tools/model_import/model_converter.h"
 #include "tests/support/temp_dir.h"
 
 namespace vistrada {
@@ -305,9 +309,36 @@ INSTANTIATE_TEST_SUITE_P(Cameras, ModelViews,
 
 // ---- Animation ------------------------------------------------------------------
 
+// The rotation of the animated joint at a scene time, as the scene says it.
+using RotationAt = std::function<KyrQuaternion(KyrNode& root, KyrNode& joint, float seconds)>;
+
+// Keyframe controllers play without a host: the joint's rotation after an
+// update.
+KyrQuaternion UpdatedRotation(KyrNode& root, KyrNode& joint, float seconds) {
+    root.UpdateGeometricState(seconds, true);
+    return joint.Local().rotate;
+}
+
+// Tracks play only in the player, on its time grid: the key of the joint's
+// rotation track at that time, which must be a frame of `fps`.
+RotationAt TrackKeyRotation(int fps) {
+    return [fps](KyrNode&, KyrNode& joint, float seconds) {
+        auto* track = KyrCast<KyrQuaternionRadaController>(joint.FindTrack(KyrSpatial::kPropertyLocalRotate));
+        EXPECT_TRUE(track && track->IsHostLinked() && track->IsExposed() && track->GetRawKeys());
+        if (!track || !track->GetRawKeys()) return KyrQuaternion{};
+        const auto& keys = *track->GetRawKeys();
+        const size_t frame = size_t(std::lround(seconds * float(fps)));
+        EXPECT_LT(frame, keys.size());
+        if (frame >= keys.size()) return KyrQuaternion{};
+        EXPECT_GE(double(keys[frame].time), double(frame) / fps) << "never before its grid slot";
+        EXPECT_NEAR(keys[frame].time, seconds, 1e-5f);
+        return keys[frame].value;
+    };
+}
+
 // The rotation of the animated joint at its key times, as Assimp reads the
 // keys, against the node of the scene at those scene times.
-void ExpectRotationFollowsKeys(const std::string& scene_path) {
+void ExpectRotationFollowsKeys(const std::string& scene_path, const RotationAt& rotation_at) {
     Assimp::Importer importer;
     const aiScene* model = importer.ReadFile(Model("glTF2/simple_skin/simple_skin.gltf"), 0);
     ASSERT_TRUE(model && model->mNumAnimations == 1);
@@ -321,8 +352,7 @@ void ExpectRotationFollowsKeys(const std::string& scene_path) {
     ASSERT_GE(channel.mNumRotationKeys, 3u);
     for (unsigned k : {1u, channel.mNumRotationKeys / 2}) {
         const aiQuatKey& key = channel.mRotationKeys[k];
-        root->UpdateGeometricState(float(key.mTime * seconds_per_tick), true);
-        const KyrQuaternion& q = joint->Local().rotate;
+        const KyrQuaternion q = rotation_at(*root, *joint, float(key.mTime * seconds_per_tick));
         // The same rotation: unit quaternions equal up to their sign.
         const float dot = q.w * key.mValue.w + q.x * key.mValue.x + q.y * key.mValue.y + q.z * key.mValue.z;
         const float lengths = std::sqrt((q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z) *
@@ -331,10 +361,9 @@ void ExpectRotationFollowsKeys(const std::string& scene_path) {
         EXPECT_NEAR(std::fabs(dot) / lengths, 1.0f, 1e-4f) << "key " << k;
     }
     // Between two different keys the joint has moved.
-    root->UpdateGeometricState(float(channel.mRotationKeys[1].mTime * seconds_per_tick), true);
-    const KyrQuaternion first = joint->Local().rotate;
-    root->UpdateGeometricState(float(channel.mRotationKeys[channel.mNumRotationKeys / 2].mTime * seconds_per_tick), true);
-    EXPECT_NE(first, joint->Local().rotate);
+    const KyrQuaternion first = rotation_at(*root, *joint, float(channel.mRotationKeys[1].mTime * seconds_per_tick));
+    EXPECT_NE(first, rotation_at(*root, *joint,
+                                 float(channel.mRotationKeys[channel.mNumRotationKeys / 2].mTime * seconds_per_tick)));
 }
 
 TEST(ModelAnimation, KeyframesMoveTheNodeAsItsKeysSay) {
@@ -343,7 +372,8 @@ TEST(ModelAnimation, KeyframesMoveTheNodeAsItsKeysSay) {
     const Json summary = ImportModel(Model("glTF2/simple_skin/simple_skin.gltf"), dir.file("skin.scn"));
     EXPECT_EQ(summary["animations"], 1);
     EXPECT_EQ(summary["keyframe_controllers"], 1);
-    ExpectRotationFollowsKeys(dir.file("skin.scn"));
+    EXPECT_EQ(summary["tracks"], 0);
+    ExpectRotationFollowsKeys(dir.file("skin.scn"), UpdatedRotation);
 }
 
 TEST(ModelAnimation, TracksAreRefusedWhenTheBuildCannotMakeThem) {
@@ -362,19 +392,107 @@ TEST(ModelAnimation, TracksMoveTheNodeAsItsKeysSay) {
     if (!FactoryCanCreate("KyrVector3RadaController") || !FactoryCanCreate("KyrQuaternionRadaController"))
         GTEST_SKIP() << "the scene factory cannot make KyrVector3RadaController and KyrQuaternionRadaController";
     const TempDir dir;
-    ImportModel(Model("glTF2/simple_skin/simple_skin.gltf"), dir.file("tracks.scn"), "--tracks --fps 30");
+    const Json summary = ImportModel(Model("glTF2/simple_skin/simple_skin.gltf"), dir.file("tracks.scn"), "--tracks --fps 30");
+    EXPECT_EQ(summary["keyframe_controllers"], 0);
+    EXPECT_GE(summary["tracks"], 1);
     const testing::ToolResult info = RunTool("scene info --json " + dir.file("tracks.scn"));
     ASSERT_EQ(info.status, 0) << info.out;
     EXPECT_TRUE(Json::parse(info.out)["counts"].contains("KyrQuaternionRadaController")) << info.out;
-    ExpectRotationFollowsKeys(dir.file("tracks.scn"));
+    ExpectRotationFollowsKeys(dir.file("tracks.scn"), TrackKeyRotation(30));
 }
 
-// Skins and morph targets need controllers this build may not have; until
-// then the summary says what was dropped and why.
+// Every frame's key time lands exactly on its slot of a document grid with
+// that many slots a second, as the player converts it (seconds × 1024
+// frames at 1024 a second, times its ticks a second, truncated), including
+// rates whose frame times no float holds exactly.
+TEST(ModelAnimation, GridTimesFallOnTheirSlots) {
+    struct Grid {
+        int fps;
+        double ticks_per_second;  // 256 × BPM × beat division / 60
+        int32_t step;             // 512 / (time value × beat division)
+    };
+    for (const Grid& grid : {Grid{30, 3840.0, 128}, Grid{32, 2048.0, 64}, Grid{25, 3200.0, 128},
+                             Grid{60, 3840.0, 64}, Grid{128, 2048.0, 16}}) {
+        for (long frame = 0; frame <= 20000; ++frame) {
+            const double frames = double(tools::GridTime(frame, grid.fps)) * 1024.0;
+            const auto ticks = int64_t(std::trunc(frames / 1024.0 * grid.ticks_per_second));
+            ASSERT_EQ(ticks, int64_t(frame) * grid.step) << grid.fps << " fps, frame " << frame;
+        }
+    }
+}
+
+// The arrow whose node "arrow" moves from x = 0 at second 0 to x = 0.5 at
+// second 1 (linear keys).
+void WriteMovingArrowModel(const TempDir& dir) {
+    WriteArrowModel(dir, false);
+    Json gltf = Json::parse(std::ifstream(dir.file("arrow.gltf")));
+    const float times[] = {0.0f, 1.0f};
+    const float places[] = {0, 0, 0, 0.5f, 0, 0};
+    std::ofstream keys(dir.file("keys.bin"), std::ios::binary);
+    keys.write(reinterpret_cast<const char*>(times), sizeof times);
+    keys.write(reinterpret_cast<const char*>(places), sizeof places);
+    keys.close();
+    gltf["nodes"][0]["name"] = "arrow";
+    gltf["buffers"].push_back({{"uri", "keys.bin"}, {"byteLength", 32}});
+    gltf["bufferViews"].push_back({{"buffer", 1}, {"byteOffset", 0}, {"byteLength", 8}});
+    gltf["bufferViews"].push_back({{"buffer", 1}, {"byteOffset", 8}, {"byteLength", 24}});
+    gltf["accessors"].push_back(
+        {{"bufferView", 2}, {"componentType", 5126}, {"count", 2}, {"type", "SCALAR"}, {"min", {0}}, {"max", {1}}});
+    gltf["accessors"].push_back({{"bufferView", 3}, {"componentType", 5126}, {"count", 2}, {"type", "VEC3"},
+                                 {"min", {0, 0, 0}}, {"max", {0.5, 0, 0}}});
+    gltf["animations"] = {{{"channels", {{{"sampler", 0}, {"target", {{"node", 0}, {"path", "translation"}}}}}},
+                           {"samplers", {{{"input", 2}, {"output", 3}, {"interpolation", "LINEAR"}}}}}};
+    std::ofstream(dir.file("arrow.gltf")) << gltf.dump(1);
+}
+
+// Imported into a document with --tracks, the arrow's translation is a
+// track "position" of the gizmo "arrow" that `info` lists and `eval`
+// evaluates on the document's ticks, and the picture follows it; no key
+// falls off the document's grid.
+TEST(ModelAnimation, TracksOfAModelInADocumentPublishAndMoveIt) {
+    if (!FactoryCanCreate("KyrVector3RadaController") || !FactoryCanCreate("KyrQuaternionRadaController"))
+        GTEST_SKIP() << "the scene factory cannot make KyrVector3RadaController and KyrQuaternionRadaController";
+    const TempDir dir;
+    WriteMovingArrowModel(dir);
+    const std::string document = dir.file("arrow.vdoc");
+    testing::ToolResult result = RunTool("import " + document + " --new 160x120 --layers --tracks " + dir.file("arrow.gltf"));
+    ASSERT_EQ(result.status, 0) << result.out;
+    result = RunTool("info " + document);
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("Scene parameters \"arrow\": 1\n        \"position\" vector3\n"), std::string::npos)
+        << result.out;
+    // 120 BPM, division 4: 2048 ticks a second; half a second is x = 0.25.
+    result = RunTool("eval " + document + " --ticks 1024");
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("\"gizmo\":\"arrow\",\"parameter\":\"position\",\"type\":4,\"value\":[0.25,0.0,0.0]"),
+              std::string::npos)
+        << result.out;
+    std::vector<Spot> reds;
+    for (const char* seconds : {"0", "1"}) {
+        result = RunTool("render " + document + " --time " + seconds + " -o " + dir.file("frame.png"));
+        ASSERT_EQ(result.status, 0) << result.out;
+        EXPECT_EQ(result.out.find("timing"), std::string::npos) << result.out;
+        Picture frame;
+        std::string error;
+        ASSERT_TRUE(tools::read_png_rgb(dir.file("frame.png"), frame.rgb, frame.width, frame.height, error)) << error;
+        reds.push_back(FindColour(frame, 0));
+        ASSERT_GT(reds.back().count, 20) << seconds;
+    }
+    EXPECT_GT(reds[1].x, reds[0].x + 5) << "the arrow moves right, as its keys say";
+    EXPECT_NEAR(reds[1].y, reds[0].y, 1.0);
+}
+
+// Skins and morph targets deform their meshes: the summary counts the
+// controller, nothing of theirs is dropped, and the picture differs between
+// two scene times as the animation's keys say. A build without the
+// controller says what was dropped and why.
 struct DeformingCase {
     const char* model;
     const char* controller;
     const char* dropped;
+    const char* count;   // the summary's count of the controllers made
+    const char* import;  // further import options
+    const char* times[2];
 };
 
 class DeformingModels : public ::testing::TestWithParam<DeformingCase> {};
@@ -382,21 +500,128 @@ class DeformingModels : public ::testing::TestWithParam<DeformingCase> {};
 TEST_P(DeformingModels, DeformOrSayWhyNot) {
     REQUIRE_TEST_MODELS();
     const TempDir dir;
-    const Json summary = ImportModel(Model(GetParam().model), dir.file("d.scn"));
+    const Json summary = ImportModel(Model(GetParam().model), dir.file("d.scn"), GetParam().import);
     if (!FactoryCanCreate(GetParam().controller)) {
         ASSERT_FALSE(summary["dropped"].empty());
         EXPECT_NE(summary["dropped"].dump().find(GetParam().dropped), std::string::npos) << summary.dump();
         GTEST_SKIP() << "the scene factory cannot make " << GetParam().controller;
     }
     EXPECT_EQ(summary["dropped"].dump().find(GetParam().dropped), std::string::npos) << summary.dump();
+    EXPECT_EQ(summary[GetParam().count], 1) << summary.dump();
+    const Picture before = Render(dir.file("d.scn"), dir.file("a.png"), std::string("--time ") + GetParam().times[0]);
+    const Picture after = Render(dir.file("d.scn"), dir.file("b.png"), std::string("--time ") + GetParam().times[1]);
+    ASSERT_EQ(before.rgb.size(), after.rgb.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < before.rgb.size(); i += 3)
+        if (!std::equal(&before.rgb[i], &before.rgb[i] + 3, &after.rgb[i])) ++differing;
+    EXPECT_GT(differing, 100u) << "pixels that changed between the two times";
+}
+
+// The skin follows the joint's keyframes; the morph track's keys lie on the
+// scene renderer's time grid (1/64 second).
+INSTANTIATE_TEST_SUITE_P(
+    Samples, DeformingModels,
+    ::testing::Values(DeformingCase{"glTF2/simple_skin/simple_skin.gltf", "KyrSkinController", "skin of mesh",
+                                    "skin_controllers", "", {"0", "1.5"}},
+                      DeformingCase{"glTF2/glTF-Sample-Models/AnimatedMorphCube-glTF/AnimatedMorphCube.gltf",
+                                    "KyrMorphRadaController", "morph targets of mesh", "morph_tracks", "--fps 64",
+                                    {"0", "0.5"}}),
+    [](const auto& test) { return NameOf(test.param.model); });
+
+// ---- Deforming data that does not fit ----------------------------------------------
+
+struct MisfitCase {
+    const char* name;
+    std::vector<const char*> bones;  // each weighs every vertex by 1/count
+    unsigned target_vertices;        // of the one morph target; 0: none
+    const char* dropped;
+    int skins, morphs;
+};
+
+class MisfitDeformations : public ::testing::TestWithParam<MisfitCase> {};
+
+// A triangle on the node "root", skinned to the bones named and morphed to
+// one target, with a morph channel: what does not fit is dropped with its
+// reason, the rest converted, and the scene saves, loads and updates.
+TEST_P(MisfitDeformations, AreDroppedWithTheirReason) {
+    const MisfitCase& c = GetParam();
+    aiScene model;
+    model.mRootNode = new aiNode("root");
+    model.mRootNode->mNumMeshes = 1;
+    model.mRootNode->mMeshes = new unsigned[1]{0};
+    auto* mesh = new aiMesh();
+    mesh->mName = "tri";
+    mesh->mPrimitiveTypes = aiPrimitiveType_TRIANGLE;
+    mesh->mNumVertices = 3;
+    mesh->mVertices = new aiVector3D[3]{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->mNumFaces = 1;
+    mesh->mFaces = new aiFace[1];
+    mesh->mFaces[0].mNumIndices = 3;
+    mesh->mFaces[0].mIndices = new unsigned[3]{0, 1, 2};
+    mesh->mNumBones = unsigned(c.bones.size());
+    if (!c.bones.empty()) mesh->mBones = new aiBone*[c.bones.size()];
+    for (size_t b = 0; b < c.bones.size(); ++b) {
+        auto* bone = mesh->mBones[b] = new aiBone();
+        bone->mName = c.bones[b];
+        bone->mNumWeights = 4;  // the last names a vertex the mesh lacks
+        bone->mWeights = new aiVertexWeight[4]{{0, 1.0f / float(c.bones.size())}, {1, 1.0f / float(c.bones.size())},
+                                               {2, 1.0f / float(c.bones.size())}, {7, 1.0f}};
+    }
+    if (c.target_vertices) {
+        mesh->mNumAnimMeshes = 1;
+        mesh->mAnimMeshes = new aiAnimMesh*[1]{new aiAnimMesh()};
+        mesh->mAnimMeshes[0]->mNumVertices = c.target_vertices;
+        mesh->mAnimMeshes[0]->mVertices = new aiVector3D[c.target_vertices];
+    }
+    model.mNumMeshes = 1;
+    model.mMeshes = new aiMesh*[1]{mesh};
+    auto* animation = new aiAnimation();
+    animation->mDuration = 25;
+    animation->mTicksPerSecond = 25;
+    animation->mNumMorphMeshChannels = 1;
+    animation->mMorphMeshChannels = new aiMeshMorphAnim*[1]{new aiMeshMorphAnim()};
+    aiMeshMorphAnim& channel = *animation->mMorphMeshChannels[0];
+    channel.mName = "root";
+    channel.mNumKeys = 2;
+    channel.mKeys = new aiMeshMorphKey[2];
+    for (unsigned k = 0; k < 2; ++k) {
+        channel.mKeys[k].mTime = 25.0 * k;
+        channel.mKeys[k].mNumValuesAndWeights = 2;  // the second names no target
+        channel.mKeys[k].mValues = new unsigned[2]{0, 5};
+        channel.mKeys[k].mWeights = new double[2]{double(k), 1.0};
+    }
+    model.mNumAnimations = 1;
+    model.mAnimations = new aiAnimation*[1]{animation};
+
+    tools::ConvertedScene converted;
+    std::string error;
+    ASSERT_TRUE(tools::ModelConverter(model, "misfit.gltf", tools::ModelImportOptions()).Convert(converted, error))
+        << error;
+    const std::string dropped = Json(converted.summary.dropped).dump();
+    if (*c.dropped) {
+        EXPECT_NE(dropped.find(c.dropped), std::string::npos) << dropped;
+    }
+    EXPECT_EQ(converted.summary.skin_controllers, c.skins) << dropped;
+    EXPECT_EQ(converted.summary.morph_tracks, c.morphs) << dropped;
+    const TempDir dir;
+    KyrStream out;
+    out.Insert(converted.root.Get());
+    ASSERT_TRUE(out.SaveFile(dir.file("misfit.scn").c_str()));
+    KyrRef<KyrNode> root = LoadScene(dir.file("misfit.scn"));
+    ASSERT_TRUE(root);
+    for (float seconds : {0.0f, 0.5f, 1.0f}) root->UpdateGeometricState(seconds, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Samples, DeformingModels,
-    ::testing::Values(DeformingCase{"glTF2/simple_skin/simple_skin.gltf", "KyrSkinController", "skin of mesh"},
-                      DeformingCase{"glTF2/glTF-Sample-Models/AnimatedMorphCube-glTF/AnimatedMorphCube.gltf",
-                                    "KyrMorphRadaController", "morph targets of mesh"}),
-    [](const auto& test) { return NameOf(test.param.model); });
+    Made, MisfitDeformations,
+    ::testing::Values(MisfitCase{"fitting", {"root"}, 3, "", 1, 1},
+                      MisfitCase{"bone_naming_no_node", {"root", "ghost"}, 3,
+                                 "bone 'ghost' of mesh 'tri': the model has no node of that name", 1, 1},
+                      MisfitCase{"no_bone_is_a_node", {"ghost"}, 0,
+                                 "skin of mesh 'tri': none of its bones is a node of the model", 0, 0},
+                      MisfitCase{"target_of_another_size", {}, 2,
+                                 "morph targets of mesh 'tri' (1 targets): target 0 has 2 vertices, the mesh 3", 0, 0}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ---- One model, several formats ----------------------------------------------------
 

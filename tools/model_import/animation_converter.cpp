@@ -9,8 +9,12 @@
 #include "scene/animation/kyr_keyframe_controller.h"
 #include "scene/core/kyr_factory_registry.h"
 #include "scene/nodes/kyr_node.h"
+#include "tools/model_import/animation_keys.h"
 #include "tools/model_import/mesh_converter.h"
 #include "tools/model_import/model_import_options.h"
+#include "tools/model_import/morph_converter.h"
+#include "tools/model_import/skin_converter.h"
+#include "tools/model_import/track_converter.h"
 
 namespace vistrada::tools {
 
@@ -20,26 +24,6 @@ constexpr const char* kVectorTrack = "KyrVector3RadaController";
 constexpr const char* kQuaternionTrack = "KyrQuaternionRadaController";
 constexpr const char* kSkinController = "KyrSkinController";
 constexpr const char* kMorphTrack = "KyrMorphRadaController";
-
-// Assimp gives key times in ticks; 0 ticks per second means "unknown", which
-// its own readers take as 25.
-double SecondsPerTick(const aiAnimation& animation) {
-    return animation.mTicksPerSecond > 0.0 ? 1.0 / animation.mTicksPerSecond : 1.0 / 25.0;
-}
-
-// One channel's keys in seconds, each value made by `convert` from Assimp's
-// key and the values so far. Key times must rise for the controller's
-// search: keys out of order or at a repeated time are left out.
-template <class Value, class AiKey, class Convert>
-void CollectKeys(const AiKey* keys, unsigned count, double seconds_per_tick, std::vector<float>& times,
-                 std::vector<Value>& values, Convert convert) {
-    for (unsigned k = 0; k < count; ++k) {
-        const float seconds = float(keys[k].mTime * seconds_per_tick);
-        if (!times.empty() && !(seconds > times.back())) continue;
-        times.push_back(seconds);
-        values.push_back(convert(keys[k].mValue, values));
-    }
-}
 
 void TranslateKeys(const aiNodeAnim& channel, double seconds_per_tick, KyrKeyframeController& controller) {
     std::vector<float> times;
@@ -82,6 +66,11 @@ bool ScaleKeys(const aiNodeAnim& channel, double seconds_per_tick, KyrKeyframeCo
     return uniform;
 }
 
+// The first animation, or none.
+const aiAnimation* FirstAnimation(const aiScene& scene) {
+    return scene.mNumAnimations > 0 ? scene.mAnimations[0] : nullptr;
+}
+
 }  // namespace
 
 bool AnimationConverter::FactoryCanCreate(const char* class_name) {
@@ -104,7 +93,7 @@ void AnimationConverter::ConvertNodeAnimations(const ModelImportOptions& options
             out_.summary.Drop("animation '" + name + "'", "the scene has one time line; the first animation is kept");
             continue;
         }
-        if (animation.mNumChannels == 0) continue;
+        if (animation.mNumChannels == 0 && animation.mNumMorphMeshChannels == 0) continue;
         out_.duration = float(std::max(0.0, animation.mDuration) * SecondsPerTick(animation));
         if (options.tracks)
             ConvertTracks(animation, options.fps);
@@ -114,16 +103,19 @@ void AnimationConverter::ConvertNodeAnimations(const ModelImportOptions& options
     }
 }
 
+KyrNode* AnimationConverter::AnimatedNode(const char* name) {
+    const auto node = nodes_.find(name);
+    if (node != nodes_.end()) return node->second;
+    out_.summary.Drop(std::string("animation of node '") + name + "'", "the model has no node of that name");
+    return nullptr;
+}
+
 void AnimationConverter::ConvertKeyframes(const aiAnimation& animation) {
     const double seconds_per_tick = SecondsPerTick(animation);
     for (unsigned c = 0; c < animation.mNumChannels; ++c) {
         const aiNodeAnim& channel = *animation.mChannels[c];
-        const auto node = nodes_.find(channel.mNodeName.C_Str());
-        if (node == nodes_.end()) {
-            out_.summary.Drop(std::string("animation of node '") + channel.mNodeName.C_Str() + "'",
-                              "the model has no node of that name");
-            continue;
-        }
+        KyrNode* node = AnimatedNode(channel.mNodeName.C_Str());
+        if (!node) continue;
         KyrRef<KyrKeyframeController> controller = new KyrKeyframeController();
         TranslateKeys(channel, seconds_per_tick, *controller);
         RotateKeys(channel, seconds_per_tick, *controller);
@@ -131,41 +123,80 @@ void AnimationConverter::ConvertKeyframes(const aiAnimation& animation) {
             out_.summary.Drop(std::string("non-uniform scale keys of node '") + channel.mNodeName.C_Str() + "'",
                               "keyframe controllers scale uniformly; the mean of the three is kept");
         controller->SetTimeRange(0.0f, out_.duration);
-        node->second->AttachController(controller.Get());
+        node->AttachController(controller.Get());
         ++out_.summary.keyframe_controllers;
     }
 }
 
-void AnimationConverter::ConvertTracks(const aiAnimation& animation, int) {
-    // The command refuses --tracks before reading when the factory cannot
-    // make the tracks; a build that can make them gets them written here.
-    out_.summary.Drop("animation '" + std::string(animation.mName.C_Str()) + "' as Rada tracks",
-                      "this build cannot write Rada tracks yet; converted as keyframe controllers");
-    ConvertKeyframes(animation);
+void AnimationConverter::ConvertTracks(const aiAnimation& animation, int fps) {
+    const TrackConverter tracks(SecondsPerTick(animation), out_.duration, fps);
+    if (const std::string why = tracks.TooLarge(animation.mNumChannels); !why.empty()) {
+        out_.summary.Drop("animation '" + ModelObjectName(animation.mName.C_Str(), "animation 0") + "' as Rada tracks",
+                          why + "; converted as keyframe controllers");
+        ConvertKeyframes(animation);
+        return;
+    }
+    for (unsigned c = 0; c < animation.mNumChannels; ++c) {
+        const aiNodeAnim& channel = *animation.mChannels[c];
+        if (KyrNode* node = AnimatedNode(channel.mNodeName.C_Str())) out_.summary.tracks += tracks.Attach(channel, *node);
+    }
 }
 
 void AnimationConverter::ConvertSkins() {
-    ReportUnconverted([](const aiMesh& mesh) { return mesh.mNumBones; }, "skin of mesh", "bones", kSkinController,
-                      "skin controllers are not supported by this build",
-                      "skins are not converted by this build yet", "the mesh stays in its rest pose");
+    SkinConverter skins(nodes_, out_.summary);
+    out_.summary.skin_controllers += ForEachDeformedGeometry(
+        [](const aiMesh& mesh) { return mesh.mNumBones; }, "skin of mesh", "bones", kSkinController,
+        "skin controllers are not supported by this build", "the mesh stays in its rest pose",
+        [&skins](const aiMesh& mesh, const std::string& name, const std::string&, KyrGeometry& geometry) {
+            return skins.Attach(mesh, name, geometry);
+        });
 }
 
-void AnimationConverter::ConvertMorphTargets() {
-    ReportUnconverted([](const aiMesh& mesh) { return mesh.mNumAnimMeshes; }, "morph targets of mesh", "targets",
-                      kMorphTrack, "morph tracks are not supported by this build",
-                      "morph targets are not converted by this build yet", "the mesh keeps its base shape");
+void AnimationConverter::ConvertMorphTargets(int fps) {
+    const aiAnimation* animation = FirstAnimation(scene_);
+    MorphConverter morphs(animation ? SecondsPerTick(*animation) : 1.0, out_.duration, fps, out_.summary);
+    out_.summary.morph_tracks += ForEachDeformedGeometry(
+        [](const aiMesh& mesh) { return mesh.mNumAnimMeshes; }, "morph targets of mesh", "targets", kMorphTrack,
+        "morph tracks are not supported by this build", "the mesh keeps its base shape",
+        [this, &morphs](const aiMesh& mesh, const std::string& name, const std::string& node, KyrGeometry& geometry) {
+            return morphs.Attach(mesh, name, MorphChannel(mesh, node), geometry);
+        });
 }
 
-void AnimationConverter::ReportUnconverted(unsigned (*count_of)(const aiMesh&), const char* what, const char* unit,
-                                           const char* controller, const char* unsupported, const char* pending,
-                                           const char* result) {
-    for (unsigned m = 0; m < scene_.mNumMeshes; ++m) {
-        const unsigned count = count_of(*scene_.mMeshes[m]);
-        if (count == 0) continue;
-        const std::string name = ModelObjectName(scene_.mMeshes[m]->mName.C_Str(), "mesh " + std::to_string(m));
-        out_.summary.Drop(std::string(what) + " '" + name + "' (" + std::to_string(count) + " " + unit + ")",
-                          std::string(FactoryCanCreate(controller) ? pending : unsupported) + "; " + result);
+const aiMeshMorphAnim* AnimationConverter::MorphChannel(const aiMesh& mesh, const std::string& node) const {
+    const aiAnimation* animation = FirstAnimation(scene_);
+    if (!animation) return nullptr;
+    // Readers name the channel after the node that places the mesh (glTF)
+    // or after the mesh.
+    for (unsigned c = 0; c < animation->mNumMorphMeshChannels; ++c) {
+        const aiMeshMorphAnim* channel = animation->mMorphMeshChannels[c];
+        if (channel && (node == channel->mName.C_Str() || mesh.mName == channel->mName)) return channel;
     }
+    return nullptr;
+}
+
+int AnimationConverter::ForEachDeformedGeometry(unsigned (*count_of)(const aiMesh&), const char* what,
+                                                const char* unit, const char* controller, const char* unsupported,
+                                                const char* result, const Deform& deform) {
+    int deformed = 0;
+    for (unsigned m = 0; m < scene_.mNumMeshes; ++m) {
+        const aiMesh& mesh = *scene_.mMeshes[m];
+        const unsigned count = count_of(mesh);
+        if (count == 0) continue;
+        const std::string name = ModelObjectName(mesh.mName.C_Str(), "mesh " + std::to_string(m));
+        const std::string dropped = std::string(what) + " '" + name + "' (" + std::to_string(count) + " " + unit + ")";
+        const auto placed = placements_.find(m);
+        if (!FactoryCanCreate(controller)) {
+            out_.summary.Drop(dropped, std::string(unsupported) + "; " + result);
+        } else if (placed != placements_.end() && placed->second.size() > 1) {
+            out_.summary.Drop(dropped, "the mesh is placed by " + std::to_string(placed->second.size()) +
+                                           " nodes, which share its vertices; " + result);
+        } else if (placed != placements_.end()) {
+            for (KyrGeometry* geometry : placed->second.front().geometries)
+                if (deform(mesh, name, placed->second.front().node, *geometry)) ++deformed;
+        }
+    }
+    return deformed;
 }
 
 }  // namespace vistrada::tools

@@ -20,6 +20,9 @@ struct ImportSummary {
     int lights = 0;      // from the model
     int animations = 0;  // animations converted
     int keyframe_controllers = 0;
+    int tracks = 0;            // Rada tracks of node animations (--tracks)
+    int skin_controllers = 0;  // one per skinned geometry
+    int morph_tracks = 0;      // one per morphing geometry
     // What the converter added because the model lacks it ("a default
     // camera framing the model", ...).
     std::vector<std::string> added;

@@ -75,6 +75,7 @@ struct ModelConverter::Walk {
     std::vector<KyrLight*> scene_lights;
     std::set<const aiNode*> visiting;
     std::map<unsigned, std::vector<KyrRef<KyrGeometry>>> geometry_by_mesh;
+    MeshPlacements placements;
     KyrVector3f box_min{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                         std::numeric_limits<float>::max()};
     KyrVector3f box_max{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
@@ -99,10 +100,10 @@ bool ModelConverter::Convert(ConvertedScene& out, std::string& error) {
     root->AttachChild(model.Get());
     AttachSceneStates(*root, walk);
 
-    AnimationConverter animations(scene_, walk.nodes_by_name, out);
+    AnimationConverter animations(scene_, walk.nodes_by_name, walk.placements, out);
     animations.ConvertNodeAnimations(options_);
     animations.ConvertSkins();
-    animations.ConvertMorphTargets();
+    animations.ConvertMorphTargets(options_.fps);
     out.root = root;
     return true;
 }
@@ -180,7 +181,10 @@ void ModelConverter::AttachMeshes(const aiNode& node, KyrNode& target, const Kyr
                 geometries.push_back(again);
             }
         }
+        MeshPlacement& placement = walk.placements[index].emplace_back();
+        placement.node = node.mName.C_Str();
         for (KyrRef<KyrGeometry>& geometry : geometries) {
+            placement.geometries.push_back(geometry.Get());
             for (const KyrRef<KyrRenderState>& state : walk.materials.States(mesh.mMaterialIndex))
                 geometry->SetState(state.Get());
             if (mesh.HasVertexColors(0)) {
