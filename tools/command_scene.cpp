@@ -275,7 +275,7 @@ void add_scene_command(CLI::App& tool, int& status) {
         ->option_text("F")
         ->check(CLI::PositiveNumber & CLI::Range(1e-6f, 1e6f));
     import->add_option("--fps", options->model.fps,
-                       "the time grid of the keys of --tracks and of morph tracks, frames per second (default 30)")
+                       "the time grid of the keys of --tracks and of morph tracks, frames per second (default 32: the grid of a document at 120 BPM)")
         ->option_text("N")
         ->check(CLI::Range(1, 1000));
     import->add_flag("--tracks", options->model.tracks,

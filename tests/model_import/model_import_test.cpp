@@ -517,14 +517,14 @@ TEST_P(DeformingModels, DeformOrSayWhyNot) {
     EXPECT_GT(differing, 100u) << "pixels that changed between the two times";
 }
 
-// The skin follows the joint's keyframes; the morph track's keys lie on the
-// scene renderer's time grid (1/64 second).
+// The skin follows the joint's keyframes; the morph track's keys, on the
+// default grid of a new document, also lie on the scene renderer's.
 INSTANTIATE_TEST_SUITE_P(
     Samples, DeformingModels,
     ::testing::Values(DeformingCase{"glTF2/simple_skin/simple_skin.gltf", "KyrSkinController", "skin of mesh",
                                     "skin_controllers", "", {"0", "1.5"}},
                       DeformingCase{"glTF2/glTF-Sample-Models/AnimatedMorphCube-glTF/AnimatedMorphCube.gltf",
-                                    "KyrMorphRadaController", "morph targets of mesh", "morph_tracks", "--fps 64",
+                                    "KyrMorphRadaController", "morph targets of mesh", "morph_tracks", "",
                                     {"0", "0.5"}}),
     [](const auto& test) { return NameOf(test.param.model); });
 

@@ -16,7 +16,9 @@ namespace vistrada::tools {
 
 struct ModelImportOptions {
     float scale = 1.0f;  // on top of the model's own unit
-    int fps = 30;        // the tick grid of --tracks
+    // The tick grid of --tracks and morph tracks: a new document's at 120 BPM,
+    // 32 slots a second, whose keys also fall on the 64 of scene render.
+    int fps = 32;
     bool tracks = false; // node animations as Rada tracks instead of keyframes
 };
 
