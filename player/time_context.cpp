@@ -6,6 +6,13 @@ double ticks_per_second(int32_t bpm, int32_t beat_division) {
     return 256.0 * double(bpm) * double(beat_division) / 60.0;
 }
 
+int32_t grid_step_ticks(int32_t time_value, int32_t beat_division) {
+    // In 64 bits: a document's time value and division may be anything.
+    const int64_t divisor = int64_t(time_value) * beat_division;
+    const int64_t step = divisor > 0 ? 512 / divisor : 0;
+    return step > 0 ? int32_t(step) : 1;
+}
+
 TimeContext::TimeContext(int32_t bpm, int32_t beat_division, int32_t time_value)
     : bpm_(bpm),
       beat_division_(beat_division),

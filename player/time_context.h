@@ -38,4 +38,8 @@ private:
 // The same rate as a free function, for readers that have no context.
 double ticks_per_second(int32_t bpm, int32_t beat_division);
 
+// Ticks between two slots of the time grid, 512 / (time value x beat
+// division); 1 where that grid is finer than a tick or makes no sense.
+int32_t grid_step_ticks(int32_t time_value, int32_t beat_division);
+
 }  // namespace vistrada

@@ -177,11 +177,7 @@ bool FrameworkHostServices::key_at(Parameter* parameter, int32_t index, int32_t&
 }
 
 int32_t FrameworkHostServices::grid_step(TimeContext* time) {
-    if (!time) return 1;
-    // In 64 bits: a document's time value and division may be anything.
-    const int64_t divisor = int64_t(time->get_time_value()) * time->get_beat_division();
-    const int64_t step = divisor > 0 ? 512 / divisor : 0;
-    return step > 0 ? int32_t(step) : 1;
+    return time ? grid_step_ticks(time->get_time_value(), time->get_beat_division()) : 1;
 }
 
 void FrameworkHostServices::warn(const char* caption, const char* text) {

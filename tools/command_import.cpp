@@ -101,11 +101,10 @@ int import_images_beside_scene(ClassRegistry& registry, Document& document, cons
 // The frame rate a converted model's timing is given in.
 constexpr int32_t kModelFrameRate = 30;
 
-// Slots per second of the composition's time grid (512 / (time value × beat
-// division) ticks apart), when a whole number; else the converter's default.
+// Slots per second of the composition's time grid, when a whole number; else
+// the converter's default.
 int grid_frames_per_second(const Composition& composition) {
-    const int64_t divisor = int64_t(composition.get_time_value()) * composition.get_beat_division();
-    const int64_t step = std::max<int64_t>(1, divisor > 0 ? 512 / divisor : 1);
+    const int32_t step = grid_step_ticks(composition.get_time_value(), composition.get_beat_division());
     const double slots = ticks_per_second(composition.get_bpm(), composition.get_beat_division()) / double(step);
     const bool whole = slots >= 1.0 && slots <= 1000.0 && slots == std::floor(slots);
     return whole ? int(slots) : ModelImportOptions().fps;
