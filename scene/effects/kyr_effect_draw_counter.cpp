@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "scene/effects/kyr_effect_state.h"
+
 namespace vistrada {
 
 KyrGeneratedGeometry KyrEffectDrawCounter::Primitives(uint32_t mode, int64_t count) {
@@ -42,5 +44,11 @@ void KyrEffectDrawCounter::Begin(uint32_t mode) {
 void KyrEffectDrawCounter::End() { Add(begun_mode_, begun_vertices_); }
 
 void KyrEffectDrawCounter::Vertex3f(float, float, float) { ++begun_vertices_; }
+
+KyrGeneratedGeometry CountGeneratedGeometry(KyrEffectState& effect) {
+    KyrScopedDrawCounter scoped;
+    effect.DrawEffect();
+    return scoped.Counter().Counted();
+}
 
 }  // namespace vistrada

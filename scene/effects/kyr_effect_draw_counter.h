@@ -52,4 +52,9 @@ private:
     KyrEffectDrawApi* previous_;
 };
 
+class KyrEffectState;
+
+// What the effect generates when drawn now, counted without drawing.
+KyrGeneratedGeometry CountGeneratedGeometry(KyrEffectState& effect);
+
 }  // namespace vistrada
