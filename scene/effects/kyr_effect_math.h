@@ -28,12 +28,21 @@ inline KyrVector3f NormalisedOrZero(const KyrVector3f& v) {
     return length <= kKyrTinyLength ? KyrVector3f{} : v * (1.0f / length);
 }
 
-// v turned by `degrees` about the unit axis (right-handed), through the
-// quaternion (cos θ/2, sin θ/2 · axis).
+// The cosine and sine of half an angle in degrees: a turn's quaternion parts.
+struct KyrHalfTurn {
+    float c;
+    float s;
+    explicit KyrHalfTurn(float degrees)
+        : c(std::cos(degrees * kKyrDegreesToRadians * 0.5f)), s(std::sin(degrees * kKyrDegreesToRadians * 0.5f)) {}
+};
+
+// v turned about the axis (right-handed) through the quaternion (cos θ/2,
+// sin θ/2 · axis).
+inline KyrVector3f RotatedAbout(const KyrVector3f& v, const KyrVector3f& axis, const KyrHalfTurn& turn) {
+    return KyrMatrix3::Rotation({turn.c, turn.s * axis.x, turn.s * axis.y, turn.s * axis.z}) * v;
+}
 inline KyrVector3f RotatedAbout(const KyrVector3f& v, const KyrVector3f& axis, float degrees) {
-    const float half = degrees * kKyrDegreesToRadians * 0.5f;
-    const float s = std::sin(half);
-    return KyrMatrix3::Rotation({std::cos(half), s * axis.x, s * axis.y, s * axis.z}) * v;
+    return RotatedAbout(v, axis, KyrHalfTurn(degrees));
 }
 
 }  // namespace vistrada

@@ -134,6 +134,7 @@ float* WriteBlade(float* out, const KyrEffectSpikes::Blade& blade, const KyrVect
 int32_t KyrEffectSpikes::Generate(const KyrTriMesh& mesh) {
     if (!built_) Build(mesh);
     const int32_t usable = UsableVertexCount(mesh);
+    const KyrHalfTurn turn(angle);  // the same turn for every spike
     float* out = vertices_.data();
     for (const Spike& spike : spikes_) {
         if (spike.vertex >= usable) {
@@ -145,7 +146,7 @@ int32_t KyrEffectSpikes::Generate(const KyrTriMesh& mesh) {
         KyrVector3f u{n.y, -n.x, 0.0f};
         const float u_length = u.Length();
         u = u_length <= kKyrTinyLength ? KyrVector3f{1.0f, 0.0f, 0.0f} : u * (1.0f / u_length);
-        if (angle != 0.0f) u = RotatedAbout(u, n, angle);
+        if (angle != 0.0f) u = RotatedAbout(u, n, turn);
         const KyrVector3f v = NormalisedOrZero(u.Cross(n));
         out = WriteBlade(out, a, p, u, v, n);
         out = WriteBlade(out, b, p, n, v, u);
