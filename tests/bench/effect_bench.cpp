@@ -15,10 +15,7 @@
 //       --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "scene/effects/billboards/kyr_effect_stream.h"
@@ -27,20 +24,8 @@
 #include "scene/effects/surfaces/kyr_effect_spikes.h"
 #include "scene/geometry/kyr_tri_mesh.h"
 #include "scene/nodes/kyr_node.h"
+#include "tests/bench/allocation_counter.h"
 #include "tests/bench/effect_floors.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// Every allocation of the program is counted, so a frame's can be reported.
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vistrada {
 namespace {
@@ -58,7 +43,7 @@ KyrVector3f BallCentre(int ball, int frame) {
 
 void AllocationCounter(benchmark::State& state, long before) {
     state.counters["allocs/frame"] =
-        benchmark::Counter(double(allocations.load() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 void BM_MetaballsFrame8Balls32(benchmark::State& state) {
@@ -71,7 +56,7 @@ void BM_MetaballsFrame8Balls32(benchmark::State& state) {
     balls->UpdateEffect(0.0f);
     balls->DrawEffect();  // the first frame sizes the buffers
     int frame = 0;
-    const long before = allocations.load();
+    const long before = bench::AllocationCount();
     for (auto _ : state) {
         frame = (frame + 1) % kFrames;
         for (int b = 0; b < kBalls; ++b) balls->balls[b].center = BallCentre(b, frame);
@@ -127,7 +112,7 @@ void BM_StreamFrame16x64(benchmark::State& state) {
     stream->UpdateEffect(0.0f);
     stream->DrawEffect();
     int frame = 0;
-    const long before = allocations.load();
+    const long before = bench::AllocationCount();
     for (auto _ : state) {
         frame = (frame + 1) % kFrames;
         stream->UpdateEffect(float(frame) * 0.033f);
@@ -173,7 +158,7 @@ void BM_SpikesFrame5000(benchmark::State& state) {
     mesh->AttachEffect(spikes);
     spikes->DrawEffect();  // builds the spikes once
     int frame = 0;
-    const long before = allocations.load();
+    const long before = bench::AllocationCount();
     for (auto _ : state) {
         frame = (frame + 1) % kFrames;
         spikes->angle = float(frame) * 3.7f;  // turns every spike, as a demo animates it

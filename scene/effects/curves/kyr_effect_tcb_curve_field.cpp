@@ -39,28 +39,10 @@ int32_t KyrEffectTCBCurveField::DiskUsed() const {
 // ---- Drawing ----
 
 bool KyrEffectTCBCurveField::DrawEffect() {
-    const auto* mesh = KyrCast<KyrTriMesh>(GetTarget());
-    KyrEffectDrawApi* api = KyrEffectDrawApi::Get();
-    if (!mesh || !api) return true;
-    Prepare(*mesh);
-    BeginLines(*api, *mesh);
-    const int32_t length = SampleLength();
-    if (length > 1) {
-        const KyrColorRGB& color = LineColor();
-        const float fade = 1.0f / float(length);
-        for (const std::vector<KyrVector3f>& curve : Samples()) {
-            api->Begin(KyrEffectDrawApi::kLineStrip);
-            float alpha = 1.0f;
-            for (const KyrVector3f& p : curve) {
-                api->Color4f(color.r, color.g, color.b, alpha);
-                api->Vertex3f(p.x, p.y, p.z);
-                alpha -= fade;
-            }
-            api->End();
-        }
-    }
-    EndLines(*api);
-    return true;
+    return DrawLines([&](KyrEffectDrawApi& api) {
+        for (const std::vector<KyrVector3f>& curve : Samples())
+            DrawFadingStrip(api, curve.size(), [&](size_t i) { return curve[i]; });
+    });
 }
 
 }  // namespace vistrada

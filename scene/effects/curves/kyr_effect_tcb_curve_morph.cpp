@@ -63,30 +63,13 @@ KyrEffectTCBCurveMorph::Blend KyrEffectTCBCurveMorph::BlendOf(float morph_positi
 }
 
 bool KyrEffectTCBCurveMorph::DrawEffect() {
-    const auto* mesh = KyrCast<KyrTriMesh>(GetTarget());
-    KyrEffectDrawApi* api = KyrEffectDrawApi::Get();
-    if (!mesh || !api) return true;
-    Prepare(*mesh);
-    BeginLines(*api, *mesh);
-    const int32_t length = SampleLength();
-    if (CurveCount() > 0 && length > 1) {
+    return DrawLines([&](KyrEffectDrawApi& api) {
+        if (CurveCount() == 0) return;
         const Blend blend = BlendOf(morph_position, uint32_t(CurveCount()));
         const std::vector<KyrVector3f>& a = Samples()[blend.first];
         const std::vector<KyrVector3f>& b = Samples()[blend.second];
-        const KyrColorRGB& color = LineColor();
-        const float fade = 1.0f / float(length);
-        float alpha = 1.0f;
-        api->Begin(KyrEffectDrawApi::kLineStrip);
-        for (size_t i = 0; i < a.size(); ++i) {
-            const KyrVector3f p = a[i] * (1.0f - blend.weight) + b[i] * blend.weight;
-            api->Color4f(color.r, color.g, color.b, alpha);
-            api->Vertex3f(p.x, p.y, p.z);
-            alpha -= fade;
-        }
-        api->End();
-    }
-    EndLines(*api);
-    return true;
+        DrawFadingStrip(api, a.size(), [&](size_t i) { return a[i] * (1.0f - blend.weight) + b[i] * blend.weight; });
+    });
 }
 
 }  // namespace vistrada

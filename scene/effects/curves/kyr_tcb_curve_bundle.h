@@ -12,13 +12,12 @@
 #include <array>
 #include <vector>
 
+#include "scene/effects/kyr_effect_draw_api.h"
 #include "scene/effects/kyr_effect_state.h"
+#include "scene/geometry/kyr_tri_mesh.h"
 #include "scene/effects/curves/kyr_tcb_curve.h"
 
 namespace vistrada {
-
-class KyrEffectDrawApi;
-class KyrTriMesh;
 
 class KyrTCBCurveBundle : public KyrEffectState {
 public:
@@ -65,14 +64,23 @@ public:
 protected:
     KyrTCBCurveBundle() = default;
 
-    // Steps shared by both draws: the line state pushed (material colour,
-    // colour material, width). Pair with EndLines.
-    void BeginLines(KyrEffectDrawApi& api, const KyrTriMesh& mesh);
-    void EndLines(KyrEffectDrawApi& api);
+    // What both draws share: on a mesh, with a graphics interface, the
+    // curves prepared and the line state pushed (material colour, colour
+    // material, width) around `strips`, which draws with DrawFadingStrip.
+    // Succeeds whatever the target is.
+    template <class Strips>
+    bool DrawLines(Strips strips);
+    // One line strip of `count` points, its alpha falling from 1 by one
+    // sample's share a point.
+    template <class PointAt>
+    void DrawFadingStrip(KyrEffectDrawApi& api, size_t count, PointAt point_at) const;
     // Samples in use per curve (0 when not positive).
     int32_t SampleLength() const;
 
 private:
+    void BeginLines(KyrEffectDrawApi& api, const KyrTriMesh& mesh);
+    void EndLines(KyrEffectDrawApi& api);
+
     using BuildKey = std::array<uint32_t, 11>;
     BuildKey CurrentBuildKey() const;
     void BuildCurves(const KyrTriMesh& mesh);
@@ -93,5 +101,33 @@ private:
     int32_t build_count_ = 0;
     int32_t sample_count_ = 0;
 };
+
+// ---- Inline bodies ----
+
+template <class Strips>
+bool KyrTCBCurveBundle::DrawLines(Strips strips) {
+    const KyrTriMesh* mesh = KyrCast<KyrTriMesh>(GetTarget());
+    KyrEffectDrawApi* api = KyrEffectDrawApi::Get();
+    if (!mesh || !api) return true;
+    Prepare(*mesh);
+    BeginLines(*api, *mesh);
+    if (SampleLength() > 1) strips(*api);
+    EndLines(*api);
+    return true;
+}
+
+template <class PointAt>
+void KyrTCBCurveBundle::DrawFadingStrip(KyrEffectDrawApi& api, size_t count, PointAt point_at) const {
+    const float fade = 1.0f / float(SampleLength());
+    float alpha = 1.0f;
+    api.Begin(KyrEffectDrawApi::kLineStrip);
+    for (size_t i = 0; i < count; ++i) {
+        const KyrVector3f p = point_at(i);
+        api.Color4f(line_color_.r, line_color_.g, line_color_.b, alpha);
+        api.Vertex3f(p.x, p.y, p.z);
+        alpha -= fade;
+    }
+    api.End();
+}
 
 }  // namespace vistrada
