@@ -21,6 +21,7 @@
 #include "scene/effects/curves/kyr_effect_tcb_curve_field.h"
 #include "scene/effects/curves/kyr_effect_tcb_curve_morph.h"
 #include "scene/effects/curves/kyr_tcb_curve.h"
+#include "scene/effects/kyr_effect_buffer.h"
 #include "scene/effects/kyr_effect_draw_counter.h"
 #include "scene/effects/kyr_effect_model.h"
 #include "scene/effects/surfaces/kyr_effect_metaballs.h"
@@ -515,6 +516,32 @@ TEST_F(EffectTest, MetaballsClampHostileSizesAndIgnoreDisabledBalls) {
     KyrRef<KyrEffectMetaballs> negative = OneBall(-5, 10.0f);
     negative->UpdateEffect(0.0f);
     EXPECT_FALSE(negative->DrawEffect());
+}
+
+TEST_F(EffectTest, ManyEffectsTogetherStayWithinTheBudget) {
+    const size_t before = KyrEffectBudget::InUse();
+    KyrEffectBudget::SetLimit(before + (size_t(16) << 20));
+    {
+        // A 64³ grid takes 65³ points of 28 bytes, 7.7 MB: two fit, the third not.
+        std::vector<KyrRef<KyrEffectMetaballs>> effects;
+        int valid = 0;
+        for (int i = 0; i < 3; ++i) {
+            effects.push_back(OneBall(64, 10.0f));
+            effects.back()->UpdateEffect(0.0f);
+            valid += effects.back()->IsGridValid();
+        }
+        EXPECT_EQ(valid, 2);
+        EXPECT_FALSE(effects.back()->DrawEffect());
+        // A stream that does not fit draws no flare.
+        KyrRef<KyrNode> node = new KyrNode();
+        auto* stream = new KyrEffectStream();
+        node->AttachEffect(stream);
+        stream->threads = 16;
+        stream->flares = 4096;
+        EXPECT_EQ(stream->GenerateFlares({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}), 0);
+    }
+    EXPECT_EQ(KyrEffectBudget::InUse(), before);  // given back with the effects
+    KyrEffectBudget::SetLimit(KyrEffectBudget::kDefaultBytes);
 }
 
 TEST_F(EffectTest, MetaballTimeIsShiftedThenScaledForItsControllers) {

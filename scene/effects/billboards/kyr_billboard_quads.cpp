@@ -107,7 +107,8 @@ void KyrBillboardQuads::BuildAtOrigin() {
 }
 
 void KyrBillboardQuads::RenewBuffer() {
-    buffer_.assign(points_.size() * kFloatsPerQuad, 0.0f);
+    buffer_.Free();
+    if (!buffer_.Reserve(points_.size() * kFloatsPerQuad, "billboard quads")) points_.clear();
     has_buffer_ = true;
 }
 
@@ -140,7 +141,7 @@ void KyrBillboardQuads::Draw(KyrEffectDrawApi& api) const {
 }
 
 int32_t KyrBillboardQuads::MemoryUsed() const {
-    return int32_t(points_.capacity() * sizeof(int32_t) + buffer_.capacity() * sizeof(float));
+    return int32_t(points_.capacity() * sizeof(int32_t) + buffer_.Bytes());
 }
 
 }  // namespace vistrada

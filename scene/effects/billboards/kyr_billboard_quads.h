@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "scene/effects/kyr_effect_buffer.h"
 #include "scene/effects/kyr_effect_math.h"
 
 namespace vistrada {
@@ -65,11 +66,11 @@ public:
     void Draw(KyrEffectDrawApi& api) const;
     int32_t MemoryUsed() const;
 
-    const std::vector<float>& Buffer() const { return buffer_; }
+    const std::vector<float>& Buffer() const { return buffer_.Elements(); }
 
 private:
     std::vector<int32_t> points_;
-    std::vector<float> buffer_;
+    KyrEffectBuffer<float> buffer_;
     bool has_buffer_ = false;
 };
 

@@ -60,7 +60,7 @@ std::unique_ptr<KyrStringTree> KyrEffectStream::BuildStringTree(bool expand) con
 
 int32_t KyrEffectStream::MemoryUsed() const {
     return KyrEffectState::MemoryUsed() + static_cast<int32_t>(sizeof(KyrEffectStream) - sizeof(KyrEffectState)) +
-           int32_t(vertices_.capacity() * sizeof(float));
+           int32_t(vertices_.Bytes());
 }
 
 int32_t KyrEffectStream::DiskUsed() const { return KyrEffectState::DiskUsed() + FieldsDiskSize(*this, Fields()); }
@@ -115,7 +115,7 @@ int32_t KyrEffectStream::GenerateFlares(const KyrVector3f& right, const KyrVecto
     const int32_t thread_count = std::clamp(threads, 0, kMaxThreads);
     const int32_t flare_count = std::clamp(flares, 0, kMaxFlares);
     const size_t needed = size_t(thread_count) * size_t(flare_count) * 4 * kFloatsPerVertex;
-    if (vertices_.size() < needed) vertices_.resize(needed);
+    if (!vertices_.Reserve(needed, "KyrEffectStream")) return 0;
 
     KyrController* tracks[std::size(kTrackIds)];
     for (size_t k = 0; k < std::size(kTrackIds); ++k) tracks[k] = FindTrack(int32_t(kTrackIds[k]));

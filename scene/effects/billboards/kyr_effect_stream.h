@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "scene/effects/kyr_effect_buffer.h"
 #include "scene/effects/kyr_effect_state.h"
 
 namespace vistrada {
@@ -51,7 +52,7 @@ public:
     // to the graphics library. Returns the number of vertices.
     int32_t GenerateFlares(const KyrVector3f& right, const KyrVector3f& up, const KyrVector3f& normal,
                            const KyrColorRGB& base_color);
-    const std::vector<float>& Vertices() const { return vertices_; }
+    const std::vector<float>& Vertices() const { return vertices_.Elements(); }
 
     float GetTime() const { return time_; }
     int32_t GetSeed() const { return seed_; }
@@ -81,7 +82,7 @@ public:
 private:
     float time_ = 0.0f;
     int32_t seed_;
-    std::vector<float> vertices_;
+    KyrEffectBuffer<float> vertices_;
 };
 
 }  // namespace vistrada

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 #include "base/shared_random.h"
 #include "scene/effects/billboards/kyr_billboard_quads.h"
@@ -37,6 +38,8 @@ KyrFieldTable KyrTCBCurveBundle::BundleFields() {
     };
     return fields;
 }
+
+KyrTCBCurveBundle::~KyrTCBCurveBundle() { KyrEffectBudget::Give(budget_bytes_); }
 
 int32_t KyrTCBCurveBundle::MemoryUsed() const {
     size_t owned = points_.capacity() * sizeof(int32_t) + curves_.capacity() * sizeof(KyrTCBCurve);
@@ -85,12 +88,17 @@ KyrVector3f RandomBoxPoint(const KyrVector3f& size) {
 void KyrTCBCurveBundle::BuildCurves(const KyrTriMesh& mesh) {
     curves_.clear();
     samples_.clear();
+    KyrEffectBudget::Give(std::exchange(budget_bytes_, 0));
     ++build_count_;
     shared_random::seed(uint32_t(curve_seed));
     const bool known_mode = curve_mode >= kBox && curve_mode <= kOwnAnchors;
     if (curve_count < 1 || key_count < 3 || !known_mode) return;
     const int32_t count = std::min(curve_count, kMaxCurves);
     const int32_t n = std::min(key_count, kMaxKeys);
+    const size_t bytes = size_t(count) * (size_t(n) * (4 * sizeof(KyrVector3f) + sizeof(float)) +
+                                          size_t(SampleLength()) * sizeof(KyrVector3f));
+    if (!KyrEffectBudget::Take(bytes, "KyrTCBCurveBundle")) return;
+    budget_bytes_ = bytes;
     const float step = 1.0f / float(n);
     std::vector<KyrTCBCurve::Key> keys(size_t(n) + 1);
     float time = 0.0f;

@@ -12,6 +12,7 @@
 #include <array>
 #include <vector>
 
+#include "scene/effects/kyr_effect_buffer.h"
 #include "scene/effects/kyr_effect_draw_api.h"
 #include "scene/effects/kyr_effect_state.h"
 #include "scene/geometry/kyr_tri_mesh.h"
@@ -29,6 +30,8 @@ public:
 
     // The 14 stored fields in stream order, with their property ids.
     static KyrFieldTable BundleFields();
+
+    ~KyrTCBCurveBundle() override;
 
     // ---- KyrObject operations: this level's size ----
     int32_t MemoryUsed() const override;
@@ -98,6 +101,7 @@ private:
     float sampled_end_ = 0.0f;
     float time_ = 0.0f;
     KyrColorRGB line_color_{1.0f, 1.0f, 1.0f};
+    size_t budget_bytes_ = 0;  // taken from the effects' budget for curves and samples
     int32_t build_count_ = 0;
     int32_t sample_count_ = 0;
 };

@@ -91,8 +91,7 @@ std::unique_ptr<KyrStringTree> KyrEffectMetaballs::BuildStringTree(bool expand) 
 }
 
 int32_t KyrEffectMetaballs::MemoryUsed() const {
-    const size_t owned = points_.capacity() * sizeof(KyrFieldPoint) +
-                         (surface_.capacity() + point_positions_.capacity()) * sizeof(float);
+    const size_t owned = points_.Bytes() + surface_.Bytes() + point_positions_.Bytes();
     return KyrEffectState::MemoryUsed() +
            static_cast<int32_t>(sizeof(KyrEffectMetaballs) - sizeof(KyrEffectState) + owned);
 }
@@ -112,12 +111,12 @@ void KyrEffectMetaballs::KeepGrid() {
     std::array<int32_t, 3> allocation;
     for (int axis = 0; axis < 3; ++axis) allocation[axis] = std::min(max_resolution[axis], kMaxResolution);
     if (!allocated_ || !(size == allocated_size_) || allocation != allocated_resolution_) {
-        points_.clear();
-        points_.shrink_to_fit();
+        points_.Free();
         allocated_ = false;
         grid_valid_ = false;
         if (allocation[0] < 1 || allocation[1] < 1 || allocation[2] < 1) return;
-        points_.resize(size_t(allocation[0] + 1) * size_t(allocation[1] + 1) * size_t(allocation[2] + 1));
+        const size_t count = size_t(allocation[0] + 1) * size_t(allocation[1] + 1) * size_t(allocation[2] + 1);
+        if (!points_.Reserve(count, "KyrEffectMetaballs")) return;
         allocated_ = true;
         allocated_size_ = size;
         allocated_resolution_ = allocation;
@@ -204,8 +203,7 @@ int32_t KyrEffectMetaballs::Polygonise() {
                 const uint32_t index = MarchingCubesCase(corners, iso_level);
                 if (index == 0 || index == 255) continue;
                 // Grows to the largest surface seen, then stays.
-                if (surface_.size() < used + kKyrMaxCubeFloats)
-                    surface_.resize(std::max(surface_.size() * 2, used + kKyrMaxCubeFloats));
+                if (!surface_.Reserve(used + kKyrMaxCubeFloats, "KyrEffectMetaballs", true)) return int32_t(used);
                 used += size_t(PolygoniseCube(corners, iso_level, surface_.data() + used));
             }
         }
@@ -225,7 +223,7 @@ bool KyrEffectMetaballs::DrawEffect() {
     api->DrawInterleaved(KyrEffectDrawApi::kN3fV3f, KyrEffectDrawApi::kTriangles, surface_.data(),
                          floats / kFloatsPerVertex);
     if (show_points) {
-        point_positions_.resize(points_.size() * 3);
+        if (!point_positions_.Reserve(points_.size() * 3, "KyrEffectMetaballs")) return true;
         for (size_t p = 0; p < points_.size(); ++p) {
             point_positions_[3 * p] = points_[p].position.x;
             point_positions_[3 * p + 1] = points_[p].position.y;

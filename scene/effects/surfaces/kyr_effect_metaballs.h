@@ -12,6 +12,7 @@
 #include <array>
 #include <vector>
 
+#include "scene/effects/kyr_effect_buffer.h"
 #include "scene/effects/kyr_effect_state.h"
 #include "scene/effects/surfaces/kyr_marching_cubes.h"
 
@@ -61,8 +62,8 @@ public:
     int32_t Generate();
     void EvaluateField();
     int32_t Polygonise();
-    const std::vector<float>& Surface() const { return surface_; }
-    const std::vector<KyrFieldPoint>& GridPoints() const { return points_; }
+    const std::vector<float>& Surface() const { return surface_.Elements(); }
+    const std::vector<KyrFieldPoint>& GridPoints() const { return points_.Elements(); }
     bool IsGridValid() const { return grid_valid_; }
     // The resolution the grid was built for (within kMaxResolution).
     const std::array<int32_t, 3>& BuiltResolution() const { return built_resolution_; }
@@ -83,9 +84,9 @@ private:
     std::array<int32_t, 3> EffectiveResolution() const;
     size_t BuiltPointCount() const;
 
-    std::vector<KyrFieldPoint> points_;
-    std::vector<float> surface_;
-    std::vector<float> point_positions_;
+    KyrEffectBuffer<KyrFieldPoint> points_;
+    KyrEffectBuffer<float> surface_;
+    KyrEffectBuffer<float> point_positions_;
     KyrVector3f allocated_size_;
     std::array<int32_t, 3> allocated_resolution_{0, 0, 0};
     std::array<int32_t, 3> built_resolution_{0, 0, 0};

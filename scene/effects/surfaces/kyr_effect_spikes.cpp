@@ -72,7 +72,7 @@ std::unique_ptr<KyrStringTree> KyrEffectSpikes::BuildStringTree(bool expand) con
 
 int32_t KyrEffectSpikes::MemoryUsed() const {
     return KyrEffectState::MemoryUsed() + static_cast<int32_t>(sizeof(KyrEffectSpikes) - sizeof(KyrEffectState)) +
-           int32_t(spikes_.capacity() * sizeof(Spike) + vertices_.capacity() * sizeof(float));
+           int32_t(spikes_.capacity() * sizeof(Spike) + vertices_.Bytes());
 }
 
 int32_t KyrEffectSpikes::DiskUsed() const { return KyrEffectState::DiskUsed() + FieldsDiskSize(*this, Fields()); }
@@ -102,8 +102,8 @@ void KyrEffectSpikes::Build(const KyrTriMesh& mesh) {
         const float length = spike.smooth_normal.Length();
         if (length > 1e-6f) spike.smooth_normal = spike.smooth_normal * (1.0f / length);
     }
-    vertices_.assign(spikes_.size() * kVerticesPerSpike * kFloatsPerVertex, 0.0f);
     built_ = true;
+    if (!vertices_.Reserve(spikes_.size() * kVerticesPerSpike * kFloatsPerVertex, "KyrEffectSpikes")) spikes_.clear();
 }
 
 // ---- Generating ----

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "scene/effects/kyr_effect_buffer.h"
 #include "scene/effects/kyr_effect_state.h"
 
 namespace vistrada {
@@ -58,7 +59,7 @@ public:
     int32_t Generate(const KyrTriMesh& mesh);
     bool IsBuilt() const { return built_; }
     const std::vector<Spike>& Spikes() const { return spikes_; }
-    const std::vector<float>& Vertices() const { return vertices_; }
+    const std::vector<float>& Vertices() const { return vertices_.Elements(); }
 
     Blade a;  // faces along the normal
     Blade b;  // contains the normal and the second axis
@@ -70,7 +71,7 @@ private:
     void Build(const KyrTriMesh& mesh);
 
     std::vector<Spike> spikes_;
-    std::vector<float> vertices_;
+    KyrEffectBuffer<float> vertices_;
     bool built_ = false;
 };
 

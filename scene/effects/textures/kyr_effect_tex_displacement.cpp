@@ -57,7 +57,7 @@ std::unique_ptr<KyrStringTree> KyrEffectTexDisplacement::BuildStringTree(bool ex
 
 int32_t KyrEffectTexDisplacement::MemoryUsed() const {
     return KyrEffectState::MemoryUsed() + static_cast<int32_t>(sizeof(Displacement) - sizeof(KyrEffectState)) +
-           int32_t(vertices_.capacity() * sizeof(float));
+           int32_t(vertices_.Bytes());
 }
 
 int32_t KyrEffectTexDisplacement::DiskUsed() const {
@@ -139,7 +139,7 @@ int32_t KyrEffectTexDisplacement::GenerateBoxes(const HostImagePixels* pixels) {
     const int32_t ny = std::min(cells_y, kMaxCells);
     if (nx < 1 || ny < 1) return 0;
     const size_t needed = size_t(nx) * size_t(ny) * kMaxVerticesPerCell * kFloatsPerVertex;
-    if (vertices_.size() < needed) vertices_.resize(needed);
+    if (!vertices_.Reserve(needed, "KyrEffectTexDisplacement")) return 0;
 
     static constexpr uint8_t kGrey[4] = {128, 128, 128, 128};
     const int32_t width = pixels ? pixels->width : 1;

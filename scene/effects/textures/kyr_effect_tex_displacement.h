@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "scene/effects/kyr_effect_buffer.h"
 #include "scene/effects/kyr_effect_state.h"
 
 namespace vistrada {
@@ -46,7 +47,7 @@ public:
     // The boxes for the pixels (none: every pixel 128, 128, 128, 128) as quad
     // vertices; returns the number of vertices.
     int32_t GenerateBoxes(const HostImagePixels* pixels);
-    const std::vector<float>& Vertices() const { return vertices_; }
+    const std::vector<float>& Vertices() const { return vertices_.Elements(); }
 
     float grid_width = 64.0f;
     float grid_depth = 64.0f;
@@ -60,7 +61,7 @@ public:
     int32_t relief_mode = kBoth;
 
 private:
-    std::vector<float> vertices_;
+    KyrEffectBuffer<float> vertices_;
 };
 
 // The 32-bit pixels of the image on the mesh's first texture unit, if any.
