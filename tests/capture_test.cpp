@@ -21,7 +21,7 @@
 #include "tests/support/test_classes.h"
 #include "tests/support/video_probe.h"
 #include "effects/png_writer.h"
-#include "tools/progress_bar.h"
+#include "tools/rendering/progress_bar.h"
 
 namespace vistrada {
 namespace {

@@ -32,9 +32,9 @@
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_classes.h"
-#include "tools/description.h"
-#include "tools/sample_document.h"
-#include "tools/tool_registry.h"
+#include "tools/authoring/description.h"
+#include "tools/authoring/sample_document.h"
+#include "tools/cli/tool_registry.h"
 
 namespace vistrada {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/name_encoding.h"
+#include "tools/authoring/name_encoding.h"
 
 namespace vistrada {
 namespace {

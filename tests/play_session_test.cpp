@@ -22,11 +22,11 @@
 #include "player/sound_library.h"
 #include "tests/render/pixels.h"
 #include "tests/support/temp_dir.h"
-#include "tools/description_file.h"
-#include "tools/play_clock.h"
-#include "tools/play_session.h"
-#include "tools/start_time.h"
-#include "tools/tool_registry.h"
+#include "tools/authoring/description_file.h"
+#include "tools/play/play_clock.h"
+#include "tools/play/play_session.h"
+#include "tools/play/start_time.h"
+#include "tools/cli/tool_registry.h"
 
 namespace vistrada {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tools/tick_list.h"
+#include "tools/cli/tick_list.h"
 
 namespace vistrada::tools {
 namespace {

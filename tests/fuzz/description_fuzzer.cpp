@@ -14,8 +14,8 @@
 #include "player/class_registry.h"
 #include "player/document.h"
 #include "tests/support/document_fixture.h"
-#include "tools/description.h"
-#include "tools/tool_registry.h"
+#include "tools/authoring/description.h"
+#include "tools/cli/tool_registry.h"
 
 namespace {
 

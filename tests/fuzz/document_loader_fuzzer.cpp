@@ -16,9 +16,9 @@
 #include "player/class_registry.h"
 #include "player/document.h"
 #include "tests/support/document_fixture.h"
-#include "tools/description.h"
-#include "tools/document_report.h"
-#include "tools/tool_registry.h"
+#include "tools/authoring/description.h"
+#include "tools/reports/document_report.h"
+#include "tools/cli/tool_registry.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "scene/core/kyr_stream.h"
 #include "tests/support/scene_fixture.h"
 #include "tests/support/scene_host_fixture.h"
-#include "tools/scene_report.h"
+#include "tools/reports/scene_report.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "player/composition.h"
 #include "player/document.h"
 #include "tests/support/document_fixture.h"
-#include "tools/description.h"
-#include "tools/sample_document.h"
-#include "tools/tool_registry.h"
+#include "tools/authoring/description.h"
+#include "tools/authoring/sample_document.h"
+#include "tools/cli/tool_registry.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

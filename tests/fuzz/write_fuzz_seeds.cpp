@@ -17,9 +17,9 @@
 #include "scene/nodes/kyr_node.h"
 #include "scene_player/vantor_scene_importer.h"
 #include "tests/support/document_fixture.h"
-#include "tools/image_document.h"
-#include "tools/sample_document.h"
-#include "tools/tool_registry.h"
+#include "tools/authoring/image_document.h"
+#include "tools/authoring/sample_document.h"
+#include "tools/cli/tool_registry.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "tests/render/pixels.h"
 #include "tests/support/image_files.h"
 #include "tests/support/temp_dir.h"
-#include "tools/frame_renderer.h"
-#include "tools/tool_registry.h"
+#include "tools/rendering/frame_renderer.h"
+#include "tools/cli/tool_registry.h"
 
 namespace vistrada {
 namespace {

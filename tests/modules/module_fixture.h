@@ -19,7 +19,7 @@
 #include "player/framework_classes.h"
 #include "tests/modules/module_documents.h"
 #include "tests/render/pixels.h"
-#include "tools/frame_renderer.h"
+#include "tools/rendering/frame_renderer.h"
 #include "effects/png_writer.h"
 
 namespace vistrada::testing {

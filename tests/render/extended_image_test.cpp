@@ -17,7 +17,7 @@
 #include "player/time_segment.h"
 #include "tests/render/pixels.h"
 #include "tests/support/document_fixture.h"
-#include "tools/frame_renderer.h"
+#include "tools/rendering/frame_renderer.h"
 
 namespace vistrada {
 namespace {

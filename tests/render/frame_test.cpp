@@ -22,7 +22,7 @@
 #include "tests/render/pixels.h"
 #include "tests/support/capture.h"
 #include "tests/support/test_classes.h"
-#include "tools/frame_renderer.h"
+#include "tools/rendering/frame_renderer.h"
 
 namespace vistrada {
 namespace {

@@ -38,9 +38,9 @@
 #include "effects/png_writer.h"
 #include "tests/support/deformed_scene.h"
 #include "scene/cameras/kyr_camera.h"
-#include "tools/frame_renderer.h"
-#include "tools/image_document.h"
-#include "tools/tool_registry.h"
+#include "tools/rendering/frame_renderer.h"
+#include "tools/authoring/image_document.h"
+#include "tools/cli/tool_registry.h"
 
 namespace vistrada {
 namespace {

@@ -32,7 +32,7 @@
 #include "tests/render/pixels.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_dir.h"
-#include "tools/tool_registry.h"
+#include "tools/cli/tool_registry.h"
 
 namespace vistrada {
 namespace {

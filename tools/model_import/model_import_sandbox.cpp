@@ -10,7 +10,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "tools/command.h"
+#include "tools/cli/exit_status.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

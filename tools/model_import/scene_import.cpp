@@ -8,7 +8,7 @@
 #include "base/whole_file.h"
 #include "scene/core/kyr_stream.h"
 #include "scene/nodes/kyr_node.h"
-#include "tools/command.h"
+#include "tools/cli/exit_status.h"
 #include "tools/model_import/animation_converter.h"
 #include "tools/model_import/model_converter.h"
 #include "tools/model_import/model_reader.h"
