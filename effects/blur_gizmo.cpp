@@ -9,7 +9,7 @@
 #include "player/float_parameters.h"
 #include "player/int_parameter.h"
 #include "player/key_math.h"
-#include "player/shared_random.h"
+#include "base/shared_random.h"
 
 namespace vistrada {
 

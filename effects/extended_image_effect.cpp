@@ -18,7 +18,7 @@
 #include "player/image_importable.h"
 #include "player/int_parameter.h"
 #include "player/scene_effect.h"
-#include "player/shared_random.h"
+#include "base/shared_random.h"
 
 namespace vistrada {
 

@@ -184,4 +184,14 @@ void FrameworkHostServices::warn(const char* caption, const char* text) {
     player_host().report_failure(caption, text, PlayerHost::Icon::kError);
 }
 
+bool FrameworkHostServices::image_pixels(FileHandle* file, HostImagePixels& pixels) {
+    ImageImportable* image = ImageOf(file);
+    if (!image) return false;
+    pixels.width = image->get_width();
+    pixels.height = image->get_height();
+    pixels.bytes_per_pixel = image->get_bpp() / 8;
+    pixels.data = image->get_data();
+    return true;
+}
+
 }  // namespace vistrada

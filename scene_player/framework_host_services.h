@@ -24,6 +24,7 @@ public:
     bool key_at(Parameter* parameter, int32_t index, int32_t& ticks, float* values) override;
     int32_t grid_step(TimeContext* time) override;
     void warn(const char* caption, const char* text) override;
+    bool image_pixels(FileHandle* file, HostImagePixels& pixels) override;
 };
 
 }  // namespace vistrada

@@ -2,6 +2,8 @@
 
 #include <epoxy/gl.h>
 
+#include "scene_player/gl_effect_draws.h"
+
 namespace vistrada {
 
 namespace {
@@ -24,7 +26,7 @@ public:
     }
 };
 
-class GlEffectDraws final : public KyrEffectDrawApi {
+class GlEffectDraws final : public GlImmediateDraws {
 public:
     void DrawElements(uint32_t mode, int32_t count, const void* indices) override {
         glDrawElements(mode, count, GL_UNSIGNED_INT, indices);

@@ -19,11 +19,21 @@ missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "Installing: ${missing[*]}"
+# The marching-cubes tables come from Debian's libpcl-dev: the build takes the
+# one header that holds them out of the package file (apt-get download, no
+# install; cmake/MarchingCubesTables.cmake), so apt must know the package.
+tables_known=1
+if ! compgen -G "/usr/include/pcl-*/pcl/surface/marching_cubes.h" > /dev/null &&
+   ! apt-cache show libpcl-dev > /dev/null 2>&1; then
+  tables_known=0
+fi
+[ ${#missing[@]} -eq 0 ] && [ $tables_known -eq 1 ] && exit 0
+
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

@@ -12,7 +12,7 @@
 #include "player/chunk_writer.h"
 #include "player/float_parameters.h"
 #include "player/int_parameter.h"
-#include "player/shared_random.h"
+#include "base/shared_random.h"
 
 namespace vistrada {
 namespace {

@@ -29,6 +29,8 @@ void InstallHostServices(HostServices* services) { installed_services = services
 
 HostServices* InstalledHostServices() { return installed_services; }
 
+bool HostServices::image_pixels(FileHandle*, HostImagePixels&) { return false; }
+
 HostContext* PushHostContext(const HostContext& context) {
     timing_warning_armed = true;
     Stack().push_back(context);

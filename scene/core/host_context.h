@@ -93,6 +93,15 @@ public:
     virtual Parameter* find_entry(uint32_t owner_id, int32_t param_id) = 0;
 };
 
+// The pixels of a framework image: rows of `width` pixels of
+// `bytes_per_pixel` bytes, bottom row first.
+struct HostImagePixels {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bytes_per_pixel = 0;
+    const uint8_t* data = nullptr;
+};
+
 // ---- The services without a context ---------------------------------------
 
 // What the scene reaches of the framework outside any context: its debug
@@ -142,6 +151,11 @@ public:
     // A warning the user must see under that caption: a message box in the
     // player, a line on stderr in the tools.
     virtual void warn(const char* caption, const char* text) = 0;
+
+    // ---- What effects read of images ----
+    // The pixels of an image importer's file as it holds them now; false for
+    // any other file, and where the host does not say.
+    virtual bool image_pixels(FileHandle* file, HostImagePixels& pixels);
 };
 
 // The installed services (the caller keeps them alive), or none.

@@ -59,17 +59,20 @@ int32_t KyrEffectModel::CountDrawableIndices(const KyrTriMesh& mesh) {
     return primitive == KyrTriMesh::TRIANGLES ? triangles * 3 : triangles + 2;
 }
 
+void KyrEffectModel::DrawMeshTriangles(KyrTriMesh& mesh, KyrEffectDrawApi& api) {
+    const int32_t count = CountDrawableIndices(mesh);
+    if (count <= 0) return;
+    KyrSmartIntDataContainer* indices = mesh.GetIndices();
+    indices->Bind();
+    api.DrawElements(uint32_t(mesh.GetPrimitiveType()), count, indices->GetDrawPointer());
+    indices->Unbind();
+}
+
 bool KyrEffectModel::DrawEffect() {
     KyrSpatial* target = GetTarget();
     KyrEffectDrawApi* api = KyrEffectDrawApi::Get();
     if (!api || !target || !target->IsDerived(kKyrTriMeshType)) return true;
-    auto& mesh = static_cast<KyrTriMesh&>(*target);
-    const int32_t count = CountDrawableIndices(mesh);
-    if (count <= 0) return true;
-    KyrSmartIntDataContainer* indices = mesh.GetIndices();
-    indices->Bind();
-    api->DrawElements(uint32_t(mesh.GetPrimitiveType()), count, indices->GetDrawPointer());
-    indices->Unbind();
+    DrawMeshTriangles(static_cast<KyrTriMesh&>(*target), *api);
     return true;
 }
 

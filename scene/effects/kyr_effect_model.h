@@ -11,6 +11,7 @@
 
 namespace vistrada {
 
+class KyrEffectDrawApi;
 class KyrTriMesh;
 
 KYR_DECLARE_TYPE(KyrEffectModel);
@@ -33,6 +34,9 @@ public:
 
     // How many indices DrawEffect issues for the mesh (0: nothing to draw).
     static int32_t CountDrawableIndices(const KyrTriMesh& mesh);
+    // Issues the mesh's drawable triangles with the arrays the renderer has
+    // set up (what DrawEffect does; other effects redraw meshes with it).
+    static void DrawMeshTriangles(KyrTriMesh& mesh, KyrEffectDrawApi& api);
 };
 
 }  // namespace vistrada

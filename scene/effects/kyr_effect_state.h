@@ -5,7 +5,9 @@
 // pointer. Concrete effects supply their effect type and drawing.
 #pragma once
 
+#include "scene/core/kyr_field.h"
 #include "scene/core/kyr_object.h"
+#include "scene/core/kyr_string_tree.h"
 
 namespace vistrada {
 
@@ -41,6 +43,15 @@ public:
     KyrEffectState* GetNext() const { return next_.Get(); }
 
     static std::unique_ptr<KyrStringTree> BuildEffectStateTree(const KyrObject& object);
+    // The debug tree of an effect whose own lines are its labelled fields:
+    // the header, one line per labelled field, then the object part.
+    template <class Effect>
+    static std::unique_ptr<KyrStringTree> BuildFieldEffectTree(const KyrObject& object) {
+        auto tree = std::make_unique<KyrStringTree>(TreeHeader(Effect::ClassType(), object));
+        AppendFieldLines(*tree, object, Effect::Fields());
+        tree->AppendChild(object.KyrObject::BuildStringTree(false));
+        return tree;
+    }
 
 protected:
     KyrEffectState() = default;

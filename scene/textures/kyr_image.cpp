@@ -135,6 +135,12 @@ FileHandle* KyrImage::GetFrameworkFile() const {
     return parameter && services && services->file_at(parameter, current_frame_, file) ? file : file_;
 }
 
+bool KyrImage::GetFrameworkPixels(HostImagePixels& pixels) const {
+    HostServices* services = InstalledHostServices();
+    FileHandle* file = GetFrameworkFile();
+    return file && services && services->image_pixels(file, pixels);
+}
+
 int32_t KyrImage::GetFormat() const { return RGB888; }
 
 int32_t KyrImage::GetWidth() const { return SizeOf(GetFrameworkFile()).first; }

@@ -18,6 +18,7 @@ namespace vistrada {
 
 class DeviceDriver;
 class Parameter;
+struct HostImagePixels;
 
 KYR_DECLARE_TYPE(KyrImage);
 
@@ -72,6 +73,9 @@ public:
     // The file of the framework image of the current frame: the published
     // parameter's, else the bound file.
     FileHandle* GetFrameworkFile() const;
+    // The pixels of the framework image of the current frame; false when
+    // there is none or the host does not give them.
+    bool GetFrameworkPixels(HostImagePixels& pixels) const;
     int32_t GetFormat() const;
     int32_t GetWidth() const;
     int32_t GetHeight() const;

@@ -7,10 +7,8 @@
 // Run pinned: taskset -c 1 build/tests/bench/track_bench --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "player/time_context.h"
@@ -19,22 +17,8 @@
 #include "scene/core/kyr_stream.h"
 #include "scene/geometry/kyr_tri_mesh.h"
 #include "scene_player/scene_parameter_container.h"
+#include "tests/bench/allocation_counter.h"
 #include "tests/support/track_scene.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Every allocation of the program is counted, so a frame's can be reported.
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vistrada {
 namespace {
@@ -120,10 +104,10 @@ void BM_TrackedSceneFrame(benchmark::State& state) {
     host.BindAndPublish(*root);
     int64_t frame = 0;
     root->UpdateGeometricState(0.0f, true);
-    const long before = allocations.load();
+    const long before = bench::AllocationCount();
     for (auto _ : state) root->UpdateGeometricState(float(FrameTicks(frame++)) / 2048.0f, true);
     state.counters["allocations"] =
-        benchmark::Counter(double(allocations.load() - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(bench::AllocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_TrackedSceneFrame)->Unit(benchmark::kMicrosecond);
 

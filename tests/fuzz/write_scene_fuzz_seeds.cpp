@@ -1,6 +1,7 @@
 // Writes the scene fuzzer's seed corpus: bodies as the tests make them,
 // among them a scene with every render-state kind, a texture and its image,
-// a camera and lights, and a scene with a track of every kind.
+// a camera and lights, a scene with a track of every kind, and one with every
+// procedural effect.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include "scene/core/kyr_stream.h"
 #include "scene/effects/kyr_effect_model.h"
 #include "tests/support/deformed_scene.h"
+#include "tests/support/effect_scene.h"
 #include "tests/support/scene_fixture.h"
 #include "tests/support/track_scene.h"
 
@@ -19,6 +21,12 @@ bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return bool(out);
+}
+
+// Every procedural effect on its meshes.
+bool WriteEffectSeeds(const std::string& dir) {
+    vistrada::KyrRef<vistrada::KyrNode> effects = vistrada::testing::MakeEffectScene();
+    return Write(dir + "/effects.body", vistrada::testing::SaveBody(effects.Get()));
 }
 
 }  // namespace
@@ -78,5 +86,6 @@ int main(int argc, char** argv) {
     ok = ok && Write(dir + "/tracked.body", testing::SaveBody(tracked.Get()));
     KyrRef<KyrNode> large = testing::MakeLargeScene(3, 4);
     ok = ok && Write(dir + "/small_grid.body", testing::SaveBody(large.Get()));
+    ok = ok && WriteEffectSeeds(dir);
     return ok ? 0 : 1;
 }

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "scene/core/kyr_stream.h"
 #include "tests/scene/scene_bytes.h"
+#include "tests/support/effect_scene.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/scene_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -211,6 +213,45 @@ TEST_F(SceneTool, BrokenFilesAndCommandLines) {
         const Result result = RunTool(c.arguments);
         EXPECT_EQ(result.status, c.status) << c.arguments << "\n" << result.out;
         EXPECT_NE(result.out.find(c.says), std::string::npos) << c.arguments << "\n" << result.out;
+    }
+}
+
+// Effects report what they generate in the first frame.
+TEST_F(SceneTool, InfoJsonCountsWhatEachEffectGenerates) {
+    const std::string effects = dir_.file("effects.scene");
+    {
+        KyrStream stream;
+        stream.Insert(testing::MakeEffectScene().Get());
+        ASSERT_TRUE(stream.SaveFile(effects.c_str()));
+    }
+    const Result result = RunTool("scene info --json " + effects);
+    ASSERT_EQ(result.status, 0) << result.out;
+    const auto tree = nlohmann::json::parse(result.out);
+    std::map<std::string, nlohmann::json> generated;
+    for (const auto& object : tree["objects"])
+        if (object.contains("generated")) generated[object["class"]] = object["generated"];
+    ASSERT_EQ(generated.size(), 9u);
+    // 4 vertices: 4 spikes of 3 quads, 4 billboards.
+    EXPECT_EQ(generated["KyrEffectSpikes"]["vertices"], 48);
+    EXPECT_EQ(generated["KyrEffectSpikes"]["triangles"], 24);
+    EXPECT_EQ(generated["KyrEffectBillboard"]["triangles"], 8);
+    // 2 threads of 10 flares; the curves' 4 strips of 8 samples.
+    EXPECT_EQ(generated["KyrEffectStream"]["vertices"], 80);
+    EXPECT_EQ(generated["KyrEffectTCBCurveField"]["lines"], 4 * 7);
+    EXPECT_EQ(generated["KyrEffectTCBCurveMorph"]["lines"], 49);
+    // 64 mid-grey raised boxes of 5 faces.
+    EXPECT_EQ(generated["KyrEffectTexDisplacement"]["triangles"], 64 * 5 * 2);
+    // The trail: 5 segments from each of the 4 points, and 4 quads.
+    EXPECT_EQ(generated["KyrEffectBillboardWithTrail"]["lines"], 5 * 4);
+    EXPECT_EQ(generated["KyrEffectTexTransformer"]["triangles"], 2);
+    EXPECT_GT(generated["KyrEffectMetaballs"]["triangles"].get<int>(), 50);
+    EXPECT_EQ(generated["KyrEffectMetaballs"]["triangles"].get<int>() * 3,
+              generated["KyrEffectMetaballs"]["vertices"].get<int>());
+    // The effects' own fields are listed too.
+    for (const auto& object : tree["objects"]) {
+        if (object["class"] == "KyrEffectStream") {
+            EXPECT_EQ(object["fields"]["flares"], 10);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "scene/core/kyr_object.h"
 #include "scene/core/kyr_spatial.h"
 #include "scene/core/kyr_stream.h"
+#include "scene/effects/kyr_effect_draw_counter.h"
 #include "scene/effects/kyr_effect_state.h"
 #include "scene/geometry/kyr_polyline.h"
 #include "scene/geometry/kyr_polypoint.h"
@@ -149,6 +150,22 @@ Json geometry_json(const KyrGeometry& geometry) {
     return figures;
 }
 
+// What each effect generates in the scene's first frame (time 0): the
+// scene is brought to that time, then every effect counted as it would draw.
+std::map<const KyrObject*, Json> generated_geometry(KyrStream& stream, const std::vector<KyrObject*>& objects) {
+    for (int i = 0; i < stream.GetObjectCount(); ++i)
+        if (auto* spatial = KyrCast<KyrSpatial>(stream.GetObjectAt(i))) spatial->UpdateGeometricState(0.0f, true);
+    std::map<const KyrObject*, Json> generated;
+    for (KyrObject* object : objects) {
+        auto* effect = KyrCast<KyrEffectState>(object);
+        if (!effect) continue;
+        const KyrGeneratedGeometry g = CountGeneratedGeometry(*effect);
+        generated[object] = {{"vertices", g.vertices}, {"triangles", g.triangles}, {"lines", g.lines},
+                             {"points", g.points}};
+    }
+    return generated;
+}
+
 }  // namespace
 
 nlohmann::ordered_json scene_to_json(KyrStream& stream, const std::string& path) {
@@ -185,6 +202,10 @@ nlohmann::ordered_json scene_to_json(KyrStream& stream, const std::string& path)
         if (!fields.is_null()) entry["fields"] = std::move(fields);
         list.push_back(entry);
     }
+    // Last: evaluating the frame changes what the fields above report.
+    const std::map<const KyrObject*, Json> generated = generated_geometry(stream, objects);
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (const auto it = generated.find(objects[i]); it != generated.end()) list[i]["generated"] = it->second;
     tree["objects"] = list;
     nlohmann::ordered_json counts = nlohmann::ordered_json::object();
     for (const auto& [name, count] : counts_by_class(objects)) counts[name] = count;

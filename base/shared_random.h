@@ -1,7 +1,9 @@
 // The pseudo-random generator shared by the image blur and the scene
 // effects: state <- state x 214013 + 2531011 (mod 2^32), value
 // (state >> 16) & 0x7FFF. Each user seeds it every frame (with the frame
-// time), so random patterns are stable for a frame time.
+// time, or its own seed), so random patterns are stable for a frame; a
+// seed drawn at construction takes the next value of the running sequence.
+// One state per thread, starting at 1.
 #pragma once
 
 #include <cstdint>

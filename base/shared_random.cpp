@@ -1,9 +1,9 @@
-#include "player/shared_random.h"
+#include "base/shared_random.h"
 
 namespace vistrada::shared_random {
 
 namespace {
-uint32_t g_state = 0;  // process-wide; used on the drawing thread only
+thread_local uint32_t g_state = 1;
 }
 
 void seed(uint32_t value) { g_state = value; }
